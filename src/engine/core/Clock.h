@@ -8,16 +8,16 @@ namespace engine {
 /// real time is not. All in seconds.
 class Clock {
 public:
-    double time = 0;              ///< game time at the start of this frame
-    double deltaTime = 0;         ///< game time of this frame (capped by maximumDeltaTime)
-    double fixedTime = 0;         ///< game time of the last fixed step
-    double fixedDeltaTime = 0.02; ///< game time per fixed step
-    double timeScale = 1;         ///< 0 stops game time and fixed steps
+    double time = 0;                     ///< game time at the start of this frame
+    double deltaTime = 0;                ///< game time of this frame (capped by maximumDeltaTime)
+    double fixedTime = 0;                ///< game time of the last fixed step
+    double fixedDeltaTime = 0.02;        ///< game time per fixed step
+    double timeScale = 1;                ///< 0 stops game time and fixed steps
     double maximumDeltaTime = 1.0 / 3.0; ///< a stalled frame advances game time by at most this
     double unscaledTime = 0;
     double unscaledDeltaTime = 0;
     double realtimeSinceStartup = 0;
-    std::int64_t frameCount = 0;  ///< frames started so far (1 during the first frame)
+    std::int64_t frameCount = 0; ///< frames started so far (1 during the first frame)
     bool inFixedStep = false;
 };
 

@@ -12,11 +12,17 @@ Component::~Component() {
     // one freed by the scene had them stopped in its destruction.
 }
 
-Transform& Component::transform() const { return m_gameObject->transform(); }
+Transform& Component::transform() const {
+    return m_gameObject->transform();
+}
 
-const std::string& Component::name() const { return m_gameObject->name(); }
+const std::string& Component::name() const {
+    return m_gameObject->name();
+}
 
-bool Component::CompareTag(std::string_view tag) const { return m_gameObject && m_gameObject->CompareTag(tag); }
+bool Component::CompareTag(std::string_view tag) const {
+    return m_gameObject && m_gameObject->CompareTag(tag);
+}
 
 void Component::SetEnabled(bool enabled) {
     if (m_enabled == enabled) {
@@ -37,8 +43,8 @@ void Component::SetEnabled(bool enabled) {
 RoutineHandle Component::StartRoutine(Routine routine) {
     Scene* scene = m_gameObject ? m_gameObject->scene() : nullptr;
     if (!scene || !m_gameObject->activeInHierarchy() || m_destroyed) {
-        Log::Error("routine not started: the object " + (m_gameObject ? m_gameObject->name() : std::string("?")) +
-                   " is inactive");
+        Log::Error("routine not started: the object " +
+                   (m_gameObject ? m_gameObject->name() : std::string("?")) + " is inactive");
         return {};
     }
     return scene->routines().Start(this, std::move(routine));

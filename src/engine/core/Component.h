@@ -11,6 +11,7 @@
 namespace engine {
 
 class CloneMap;
+class FieldVisitor;
 class Collider2D;
 class Collision2D;
 class GameObject;
@@ -19,12 +20,18 @@ class Transform;
 
 /// Declares what every concrete component needs: its type name and how it is copied when a
 /// template is instantiated. Put it first in the class body.
-#define ENGINE_COMPONENT(T)                                                                         \
-public:                                                                                            \
-    static constexpr std::string_view StaticTypeName() { return #T; }                              \
-    std::string_view TypeName() const override { return #T; }                                      \
-    std::unique_ptr<::engine::Component> Clone() const override { return std::make_unique<T>(*this); } \
-                                                                                                   \
+#define ENGINE_COMPONENT(T)                                                                                  \
+public:                                                                                                      \
+    static constexpr std::string_view StaticTypeName() {                                                     \
+        return #T;                                                                                           \
+    }                                                                                                        \
+    std::string_view TypeName() const override {                                                             \
+        return #T;                                                                                           \
+    }                                                                                                        \
+    std::unique_ptr<::engine::Component> Clone() const override {                                            \
+        return std::make_unique<T>(*this);                                                                   \
+    }                                                                                                        \
+                                                                                                             \
 private:
 
 /// A behaviour attached to a game object. The scene calls the lifecycle virtuals below on the main
@@ -42,8 +49,11 @@ public:
 
     virtual std::string_view TypeName() const = 0;
     virtual std::unique_ptr<Component> Clone() const = 0;
+    /// Lists the serialised fields (see engine/core/Fields.h); templates load and save through it.
+    virtual void VisitFields(FieldVisitor& visitor) { (void)visitor; }
     /// After a tree is copied, points references to objects of the source tree at their copies.
-    virtual void RemapReferences(const CloneMap& map) { (void)map; }
+    /// By default every reference field listed by VisitFields is remapped.
+    virtual void RemapReferences(const CloneMap& map);
 
     GameObject& gameObject() const { return *m_gameObject; }
     Transform& transform() const;

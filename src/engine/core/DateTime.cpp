@@ -54,19 +54,22 @@ TimeSpan TimeSpan::FromSeconds(double s) {
     return {static_cast<std::int64_t>(std::llround(s * static_cast<double>(kTicksPerSecond)))};
 }
 
-DateTime DateTime::UtcNow() { return {kUnixEpochTicks + UnixNowTicks()}; }
+DateTime DateTime::UtcNow() {
+    return {kUnixEpochTicks + UnixNowTicks()};
+}
 
 DateTime DateTime::Now() {
     std::int64_t unixTicks = UnixNowTicks();
     std::time_t t = static_cast<std::time_t>(unixTicks / TimeSpan::kTicksPerSecond);
     std::tm tm{};
     localtime_r(&t, &tm);
-    return {kUnixEpochTicks + unixTicks + static_cast<std::int64_t>(tm.tm_gmtoff) * TimeSpan::kTicksPerSecond};
+    return {kUnixEpochTicks + unixTicks +
+            static_cast<std::int64_t>(tm.tm_gmtoff) * TimeSpan::kTicksPerSecond};
 }
 
 std::optional<DateTime> DateTime::FromParts(int year, int month, int day, int hour, int minute, int second) {
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 ||
-        minute > 59 || second < 0 || second > 59) {
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 ||
+        minute < 0 || minute > 59 || second < 0 || second > 59) {
         return std::nullopt;
     }
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -81,9 +84,15 @@ std::optional<DateTime> DateTime::FromParts(int year, int month, int day, int ho
     return DateTime{ticks};
 }
 
-int DateTime::Year() const { return CivilOf(ticks).y; }
-int DateTime::Month() const { return static_cast<int>(CivilOf(ticks).m); }
-int DateTime::Day() const { return static_cast<int>(CivilOf(ticks).d); }
+int DateTime::Year() const {
+    return CivilOf(ticks).y;
+}
+int DateTime::Month() const {
+    return static_cast<int>(CivilOf(ticks).m);
+}
+int DateTime::Day() const {
+    return static_cast<int>(CivilOf(ticks).d);
+}
 
 int DateTime::DayOfWeek() const {
     // 0001-01-01 was a Monday.
@@ -93,11 +102,14 @@ int DateTime::DayOfWeek() const {
 std::string DateTime::ToString() const {
     Civil c = CivilOf(ticks);
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02d:%02d:%02d", c.y, c.m, c.d, Hour(), Minute(), Second());
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02d:%02d:%02d", c.y, c.m, c.d, Hour(), Minute(),
+                  Second());
     return buf;
 }
 
-std::string TicksToText(std::int64_t ticks) { return std::to_string(ticks); }
+std::string TicksToText(std::int64_t ticks) {
+    return std::to_string(ticks);
+}
 
 std::optional<std::int64_t> ParseTicks(std::string_view text) {
     if (text.empty() || text.size() > 21) {

@@ -112,7 +112,8 @@ Quat Quat::Slerp(Quat a, Quat b, float t) {
     float theta = std::acos(d);
     float sa = std::sin((1 - t) * theta) / std::sin(theta);
     float sb = std::sin(t * theta) / std::sin(theta);
-    return Quat{a.x * sa + b.x * sb, a.y * sa + b.y * sb, a.z * sa + b.z * sb, a.w * sa + b.w * sb}.Normalized();
+    return Quat{a.x * sa + b.x * sb, a.y * sa + b.y * sb, a.z * sa + b.z * sb, a.w * sa + b.w * sb}
+        .Normalized();
 }
 
 float Quat::Angle(Quat a, Quat b) {

@@ -35,8 +35,7 @@ public:
         }
     }
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& other) : Ref(other.Get()) {}
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : Ref(other.Get()) {}
 
     /// The object, or null when there is none or it has been destroyed.
     T* Get() const { return m_life.expired() ? nullptr : m_ptr; }

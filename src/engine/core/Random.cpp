@@ -23,7 +23,9 @@ Random::State& Current() {
 
 } // namespace
 
-void Random::InitState(std::int32_t seed) { Current() = Seeded(static_cast<std::uint32_t>(seed)); }
+void Random::InitState(std::int32_t seed) {
+    Current() = Seeded(static_cast<std::uint32_t>(seed));
+}
 
 std::uint32_t Random::NextUInt() {
     State& s = Current();
@@ -47,14 +49,20 @@ std::int32_t Random::Range(std::int32_t min, std::int32_t max) {
     return static_cast<std::int32_t>(min - static_cast<std::int64_t>(NextUInt() % span));
 }
 
-float Random::Value() { return static_cast<float>(NextUInt() & 0x7FFFFFu) / static_cast<float>(0x7FFFFFu); }
+float Random::Value() {
+    return static_cast<float>(NextUInt() & 0x7FFFFFu) / static_cast<float>(0x7FFFFFu);
+}
 
 float Random::Range(float min, float max) {
     float t = Value();
     return min + (max - min) * t;
 }
 
-Random::State Random::GetState() { return Current(); }
-void Random::SetState(State s) { Current() = s; }
+Random::State Random::GetState() {
+    return Current();
+}
+void Random::SetState(State s) {
+    Current() = s;
+}
 
 } // namespace engine

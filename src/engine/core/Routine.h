@@ -103,11 +103,17 @@ inline detail::WaitAwaiter WaitForSecondsRealtime(float seconds) {
 inline detail::WaitAwaiter WaitFrames(int frames = 1) {
     return {{RoutineWait::Kind::Frames, static_cast<double>(frames < 1 ? 1 : frames), {}}};
 }
-inline detail::WaitAwaiter NextFrame() { return WaitFrames(1); }
+inline detail::WaitAwaiter NextFrame() {
+    return WaitFrames(1);
+}
 /// Waits until this frame has been drawn.
-inline detail::WaitAwaiter WaitForEndOfFrame() { return {{RoutineWait::Kind::EndOfFrame, 0, {}}}; }
+inline detail::WaitAwaiter WaitForEndOfFrame() {
+    return {{RoutineWait::Kind::EndOfFrame, 0, {}}};
+}
 /// Waits until the next fixed step's physics has run.
-inline detail::WaitAwaiter WaitForFixedUpdate() { return {{RoutineWait::Kind::FixedUpdate, 0, {}}}; }
+inline detail::WaitAwaiter WaitForFixedUpdate() {
+    return {{RoutineWait::Kind::FixedUpdate, 0, {}}};
+}
 /// Checks `condition` once a frame (in the routine phase) and goes on when it is true.
 inline detail::WaitAwaiter WaitUntil(std::function<bool()> condition) {
     return {{RoutineWait::Kind::Until, 0, std::move(condition)}};

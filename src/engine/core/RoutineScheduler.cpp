@@ -218,14 +218,13 @@ void RoutineScheduler::StopAll(const Component* owner) {
 }
 
 std::size_t RoutineScheduler::Count() const {
-    return static_cast<std::size_t>(
-        std::count_if(m_tasks.begin(), m_tasks.end(), [](const auto& t) { return !t->finished && !t->stopped; }));
+    return static_cast<std::size_t>(std::count_if(m_tasks.begin(), m_tasks.end(),
+                                                  [](const auto& t) { return !t->finished && !t->stopped; }));
 }
 
 bool RoutineScheduler::IsRunning(RoutineHandle handle) const {
-    return std::any_of(m_tasks.begin(), m_tasks.end(), [&](const auto& t) {
-        return t->id == handle.id && !t->finished && !t->stopped;
-    });
+    return std::any_of(m_tasks.begin(), m_tasks.end(),
+                       [&](const auto& t) { return t->id == handle.id && !t->finished && !t->stopped; });
 }
 
 } // namespace engine

@@ -1,5 +1,6 @@
 #include "engine/core/Scene.h"
 
+#include "engine/core/Fields.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
 
@@ -29,6 +30,44 @@ Scene::~Scene() {
     if (s_current == this) {
         s_current = nullptr;
     }
+}
+
+// ---- Reference remapping -------------------------------------------------------------------
+
+namespace {
+
+/// Points the reference fields of a copied component at the copies of their targets.
+class RemapVisitor final : public FieldVisitor {
+public:
+    explicit RemapVisitor(const CloneMap& map) : m_map(map) {}
+    void Value(std::string_view, bool&) override {}
+    void Value(std::string_view, std::int64_t&) override {}
+    void Value(std::string_view, double&) override {}
+    void Value(std::string_view, std::string&) override {}
+    void Value(std::string_view, Vec2&) override {}
+    void Value(std::string_view, Vec3&) override {}
+    void Value(std::string_view, Color&) override {}
+    void Value(std::string_view, AnimationCurve&) override {}
+    void ObjectRef(std::string_view, GameObject*& v) override { v = m_map.Remap(v); }
+    void ComponentRef(std::string_view, Component*& v, bool (*)(const Component*),
+                      std::string_view) override {
+        v = m_map.Remap(v);
+    }
+    void Asset(std::string_view, AssetSlot&) override {}
+    bool BeginList(std::string_view, std::size_t&) override { return true; }
+    void EndList() override {}
+    bool BeginRecord(std::string_view) override { return true; }
+    void EndRecord() override {}
+
+private:
+    const CloneMap& m_map;
+};
+
+} // namespace
+
+void Component::RemapReferences(const CloneMap& map) {
+    RemapVisitor visitor(map);
+    VisitFields(visitor);
 }
 
 // ---- Adding objects --------------------------------------------------------------------------

@@ -66,7 +66,8 @@ public:
     /// Copies `original` (and its tree) into this scene under `parent`, keeping local values.
     GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr);
     /// Copies `original` and places the copy at a world position and rotation.
-    GameObject* Instantiate(const GameObject& original, Vec3 position, Quat rotation, Transform* parent = nullptr);
+    GameObject* Instantiate(const GameObject& original, Vec3 position, Quat rotation,
+                            Transform* parent = nullptr);
     /// Copies a tree without adding it to any scene.
     static std::unique_ptr<GameObject> CloneDetached(const GameObject& original);
 
@@ -187,6 +188,7 @@ void Destroy(GameObject* object);
 void Destroy(Component* component);
 /// Copies a template or object into the current scene.
 GameObject* Instantiate(const GameObject& original, Transform* parent = nullptr);
-GameObject* Instantiate(const GameObject& original, Vec3 position, Quat rotation, Transform* parent = nullptr);
+GameObject* Instantiate(const GameObject& original, Vec3 position, Quat rotation,
+                        Transform* parent = nullptr);
 
 } // namespace engine

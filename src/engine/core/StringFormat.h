@@ -14,14 +14,13 @@ public:
     enum class Kind : std::uint8_t { Int, UInt, Float, Text, Bool };
 
     template <class T>
-        requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && std::is_signed_v<T>)
-    FormatArg(T v) : m_kind(Kind::Int), m_int(v) {}
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && std::is_signed_v<T>) FormatArg(T v)
+        : m_kind(Kind::Int), m_int(v) {}
     template <class T>
-        requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && std::is_unsigned_v<T>)
-    FormatArg(T v) : m_kind(Kind::UInt), m_uint(v) {}
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && std::is_unsigned_v<T>) FormatArg(T v)
+        : m_kind(Kind::UInt), m_uint(v) {}
     template <class T>
-        requires std::is_enum_v<T>
-    FormatArg(T v) : m_kind(Kind::Int), m_int(static_cast<std::int64_t>(v)) {}
+    requires std::is_enum_v<T> FormatArg(T v) : m_kind(Kind::Int), m_int(static_cast<std::int64_t>(v)) {}
     FormatArg(double v) : m_kind(Kind::Float), m_float(v) {}
     FormatArg(float v) : m_kind(Kind::Float), m_float(v) {}
     FormatArg(bool v) : m_kind(Kind::Bool), m_bool(v) {}

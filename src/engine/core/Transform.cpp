@@ -35,7 +35,8 @@ void Transform::UpdateWorld() const {
         p->UpdateWorld();
         m_worldRotation = p->m_worldRotation * m_localRotation;
         m_worldScale = Vec3::Scale(p->m_worldScale, m_localScale);
-        m_worldPosition = p->m_worldPosition + p->m_worldRotation * Vec3::Scale(p->m_worldScale, m_localPosition);
+        m_worldPosition =
+            p->m_worldPosition + p->m_worldRotation * Vec3::Scale(p->m_worldScale, m_localPosition);
     } else {
         m_worldRotation = m_localRotation;
         m_worldScale = m_localScale;
@@ -44,7 +45,9 @@ void Transform::UpdateWorld() const {
     m_dirty = false;
 }
 
-std::uint64_t Transform::Version() const { return m_version; }
+std::uint64_t Transform::Version() const {
+    return m_version;
+}
 
 void Transform::SetLocalPosition(Vec3 p) {
     m_localPosition = p;
@@ -157,7 +160,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     }
     Scene* scene = self.m_scene;
     if (newParent && newParent->m_scene != scene) {
-        Log::Error("cannot move " + self.m_name + " under " + newParent->m_name + ": another scene or template");
+        Log::Error("cannot move " + self.m_name + " under " + newParent->m_name +
+                   ": another scene or template");
         return;
     }
     if (!scene && !self.m_parent) {
@@ -199,7 +203,9 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     }
 }
 
-int Transform::ChildCount() const { return static_cast<int>(gameObject().m_children.size()); }
+int Transform::ChildCount() const {
+    return static_cast<int>(gameObject().m_children.size());
+}
 
 Transform* Transform::GetChild(int index) const {
     const auto& children = gameObject().m_children;

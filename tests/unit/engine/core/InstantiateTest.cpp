@@ -1,5 +1,6 @@
 #include "Probe.h"
 
+#include "engine/core/Fields.h"
 #include "engine/core/Loop.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
@@ -23,10 +24,11 @@ public:
     int value = 0;
     int awakeValue = -1;
 
-    void RemapReferences(const engine::CloneMap& map) override {
-        map.Remap(inside);
-        map.Remap(outside);
-        wheel = map.Remap(wheel);
+    void VisitFields(engine::FieldVisitor& v) override {
+        Field(v, "inside", inside);
+        Field(v, "outside", outside);
+        Field(v, "wheel", wheel);
+        Field(v, "value", value);
     }
 
 protected:

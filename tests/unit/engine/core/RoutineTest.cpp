@@ -44,7 +44,8 @@ TEST_F(RoutineTest, WaitsForGameSecondsAndFrames) {
     owner->StartRoutine(Sequence(marks));
     EXPECT_EQ(marks, (std::vector<std::string>{"start"})); // runs at once to its first wait
     loop.RunFrames(10, kFrame);
-    EXPECT_EQ(marks, (std::vector<std::string>{"start", "after 0.25s t=3", "next frame t=4", "3 frames t=7"}));
+    EXPECT_EQ(marks,
+              (std::vector<std::string>{"start", "after 0.25s t=3", "next frame t=4", "3 frames t=7"}));
     EXPECT_EQ(scene.routines().Count(), 0u);
 }
 

@@ -1,5 +1,6 @@
-#include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
+
+#include "engine/core/Scene.h"
 
 #include <gtest/gtest.h>
 
@@ -71,8 +72,8 @@ TEST_F(TransformTest, RefusesCycles) {
 }
 
 TEST(Euler, RoundTripsThroughQuaternions) {
-    const Vec3 cases[] = {{0, 0, 0}, {0, 0, 90}, {0, 0, 270}, {30, 0, 0}, {0, 45, 0},
-                          {10, 20, 30}, {350, 10, 200}, {80, 100, 5}};
+    const Vec3 cases[] = {{0, 0, 0},  {0, 0, 90},   {0, 0, 270},    {30, 0, 0},
+                          {0, 45, 0}, {10, 20, 30}, {350, 10, 200}, {80, 100, 5}};
     for (Vec3 e : cases) {
         Vec3 back = Quat::Euler(e).EulerAngles();
         // Compare rotations, not angle triples (several triples name one rotation).

@@ -1,3 +1,4 @@
+#include "engine/core/AnimationCurve.h"
 #include "engine/core/DateTime.h"
 #include "engine/core/Random.h"
 #include "engine/core/StringFormat.h"
@@ -103,6 +104,30 @@ TEST(Format, NumberedHolesAndSpecs) {
     for (const Case& c : cases) {
         EXPECT_EQ(c.got, c.want);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(AnimationCurve, HermiteSegmentsAndHeldEnds) {
+    auto line = engine::AnimationCurve::Linear(0, 0, 2, 4);
+    auto ease = engine::AnimationCurve::EaseInOut(0, 0, 1, 1);
+    struct Case {
+        const engine::AnimationCurve& curve;
+        float t, want;
+    } cases[] = {
+        {line, -1, 0}, {line, 0, 0},       {line, 0.5f, 1},         {line, 1, 2}, {line, 2, 4},
+        {line, 3, 4},  {ease, 0.5f, 0.5f}, {ease, 0.25f, 0.15625f}, {ease, 1, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(c.curve.Evaluate(c.t), c.want, 1e-5f) << c.t;
+    }
+    engine::AnimationCurve steps;
+    steps.AddKey({1, 10, 0, 0});
+    steps.AddKey({0, 5, 0, 0});
+    EXPECT_EQ(steps.keys().front().time, 0);
+    EXPECT_EQ(engine::AnimationCurve().Evaluate(3), 0);
 }
 
 } // namespace
