@@ -34,6 +34,23 @@ std::unique_ptr<GameObject> GameObject::CreateDetached(std::string name) {
     return std::unique_ptr<GameObject>(new GameObject(std::move(name)));
 }
 
+std::unique_ptr<GameObject> GameObject::CreateDetachedWith(std::string name,
+                                                           std::unique_ptr<Transform> transform) {
+    auto obj = CreateDetached(std::move(name));
+    if (!transform) {
+        return obj;
+    }
+    if (transform->m_gameObject) {
+        Log::Error("the transform given to " + obj->m_name + " already belongs to another object");
+        return obj;
+    }
+    // The same swap instantiation makes: the default transform goes before anything has seen it.
+    transform->m_gameObject = obj.get();
+    obj->m_transform = transform.get();
+    obj->m_components.front() = std::move(transform);
+    return obj;
+}
+
 void GameObject::SetLayer(int layer) {
     if (layer < 0 || layer > 31) {
         Log::Error("layer " + std::to_string(layer) + " is outside 0..31 (object " + m_name + ")");
@@ -63,6 +80,7 @@ GameObject* GameObject::AddChild(std::unique_ptr<GameObject> child) {
     raw->m_parent = this;
     m_children.push_back(std::move(child));
     raw->m_transform->MarkDirty();
+    raw->m_transform->OnTransformChanged();
     return raw;
 }
 

@@ -25,6 +25,10 @@ public:
     static GameObject* Create(std::string name = "GameObject");
     /// A new object outside any scene, for building templates.
     static std::unique_ptr<GameObject> CreateDetached(std::string name = "GameObject");
+    /// A new object outside any scene whose transform is `transform`, a fresh derived transform
+    /// (engine::RectTransform builds its objects through this); null gives a plain Transform.
+    static std::unique_ptr<GameObject> CreateDetachedWith(std::string name,
+                                                          std::unique_ptr<Transform> transform);
 
     ~GameObject() override;
     GameObject(const GameObject&) = delete;

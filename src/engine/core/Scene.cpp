@@ -97,6 +97,7 @@ GameObject* Scene::Adopt(std::unique_ptr<GameObject> root, Transform* parent) {
         m_roots.push_back(std::move(root));
     }
     raw->m_transform->MarkDirty();
+    raw->m_transform->OnTransformChanged(); // a layout node follows its new parent
     bool parentActive = parentObject ? parentObject->m_activeInHierarchy : true;
     if (parentObject && parentObject->m_destroyRequested) {
         // A child added to a dying object dies with it.

@@ -1,0 +1,851 @@
+#include "engine/render/Graphics.h"
+
+#include "engine/core/Log.h"
+#include "engine/render/Font.h"
+#include "engine/render/Screen.h"
+#include "engine/render/Texture.h"
+
+#include <SDL_image.h>
+#include <SDL_render.h>
+#include <SDL_surface.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace engine {
+
+static_assert(sizeof(Vertex) == sizeof(SDL_Vertex), "Vertex must match SDL_Vertex");
+static_assert(offsetof(Vertex, color) == offsetof(SDL_Vertex, color));
+static_assert(offsetof(Vertex, uv) == offsetof(SDL_Vertex, tex_coord));
+
+namespace {
+
+constexpr int kMaxSize = 8192;
+
+SDL_BlendMode ToSdl(BlendMode b) {
+    switch (b) {
+    case BlendMode::Opaque:
+        return SDL_BLENDMODE_NONE;
+    case BlendMode::Alpha:
+        return SDL_BLENDMODE_BLEND;
+    case BlendMode::Additive:
+        return SDL_BLENDMODE_ADD;
+    case BlendMode::Multiply:
+        return SDL_BLENDMODE_MOD;
+    }
+    return SDL_BLENDMODE_BLEND;
+}
+
+std::uint8_t Q(float v) {
+    return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+
+} // namespace
+
+struct Graphics::Cached {
+    std::weak_ptr<const Texture> owner;
+    SDL_Texture* gpu = nullptr;
+    std::uint64_t version = 0;
+    ~Cached() {
+        if (gpu) {
+            SDL_DestroyTexture(gpu);
+        }
+    }
+};
+
+RenderTarget::~RenderTarget() {
+    if (m_texture) {
+        SDL_DestroyTexture(m_texture);
+    }
+}
+
+Graphics::Graphics(SDL_Renderer* renderer, int width, int height) : m_renderer(renderer) {
+    SetResolution(width, height);
+}
+
+std::unique_ptr<Graphics> Graphics::CreateHeadless(int width, int height, std::string& error) {
+    if (width < 1 || height < 1 || width > kMaxSize || height > kMaxSize) {
+        error = "headless size " + std::to_string(width) + "x" + std::to_string(height) + " is out of range";
+        return nullptr;
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) {
+        error = std::string("cannot make the off-screen surface: ") + SDL_GetError();
+        return nullptr;
+    }
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    if (!renderer) {
+        error = std::string("cannot make the software renderer: ") + SDL_GetError();
+        SDL_FreeSurface(surface);
+        return nullptr;
+    }
+    std::unique_ptr<Graphics> g(new Graphics(renderer, width, height));
+    g->m_surface = surface;
+    g->m_ownsRenderer = true;
+    if (!g->Ok()) {
+        error = std::string("cannot make the frame texture: ") + SDL_GetError();
+        return nullptr;
+    }
+    return g;
+}
+
+Graphics::~Graphics() {
+    m_textures.clear();
+    for (SDL_Texture* t : {m_bloomGlow, m_frame}) {
+        if (t) {
+            SDL_DestroyTexture(t);
+        }
+    }
+    if (m_ownsRenderer && m_renderer) {
+        SDL_DestroyRenderer(m_renderer);
+    }
+    if (m_surface) {
+        SDL_FreeSurface(m_surface);
+    }
+}
+
+SDL_Texture* Graphics::MakeTarget(int w, int h, bool linear) {
+    SDL_Texture* t = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (t) {
+        SDL_SetTextureScaleMode(t, linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+    }
+    return t;
+}
+
+bool Graphics::SetResolution(int width, int height) {
+    if (width < 1 || height < 1 || width > kMaxSize || height > kMaxSize) {
+        Log::Error("drawing resolution " + std::to_string(width) + "x" + std::to_string(height) +
+                   " is out of range");
+        return false;
+    }
+    if (m_frame && width == m_width && height == m_height) {
+        return true;
+    }
+    SDL_Texture* frame = MakeTarget(width, height, true);
+    if (!frame) {
+        Log::Error(std::string("cannot make the frame texture: ") + SDL_GetError());
+        return false;
+    }
+    if (m_target == m_frame) {
+        m_target = nullptr;
+    }
+    if (m_frame) {
+        SDL_DestroyTexture(m_frame);
+    }
+    m_frame = frame;
+    m_width = width;
+    m_height = height;
+    Screen::SetSize(width, height);
+    return true;
+}
+
+Vec2 Graphics::OutputSize() const {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(m_renderer, &w, &h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+void Graphics::BeginFrame() {
+    m_drawCalls = 0;
+    m_triangles = 0;
+    SetRenderTarget(nullptr);
+    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+    SDL_RenderClear(m_renderer);
+}
+
+void Graphics::EndFrame() {
+    SDL_SetRenderTarget(m_renderer, nullptr);
+    m_target = nullptr;
+    SDL_RenderSetClipRect(m_renderer, nullptr);
+    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+    SDL_RenderClear(m_renderer);
+    Vec2 out = OutputSize();
+    SDL_Rect dst{0, 0, static_cast<int>(out.x), static_cast<int>(out.y)};
+    if (m_presentRect.w > 0 && m_presentRect.h > 0) {
+        dst = {m_presentRect.x, m_presentRect.y, m_presentRect.w, m_presentRect.h};
+    }
+    SDL_SetTextureBlendMode(m_frame, SDL_BLENDMODE_NONE);
+    SDL_RenderCopy(m_renderer, m_frame, nullptr, &dst);
+    if (!m_captureFile.empty()) {
+        std::string error;
+        std::filesystem::path file = std::move(m_captureFile);
+        m_captureFile.clear();
+        if (!SaveScreenshot(file, error)) {
+            Log::Error(error);
+        }
+    }
+    SDL_RenderPresent(m_renderer);
+    ++m_frameCount;
+    if (m_frameCount % 120 == 0) {
+        PruneTextures();
+    }
+    // Drawing between frames goes to the frame again.
+    SetRenderTarget(nullptr);
+}
+
+void Graphics::SetRenderTarget(RenderTarget* target) {
+    SDL_Texture* t = target ? target->m_texture : m_frame;
+    SDL_SetRenderTarget(m_renderer, t);
+    m_target = t;
+    m_targetW = target ? target->m_width : m_width;
+    m_targetH = target ? target->m_height : m_height;
+    m_clips.clear();
+    ApplyClip();
+}
+
+std::unique_ptr<RenderTarget> Graphics::CreateRenderTarget(int width, int height) {
+    if (width < 1 || height < 1 || width > kMaxSize || height > kMaxSize) {
+        return nullptr;
+    }
+    SDL_Texture* t = MakeTarget(width, height, true);
+    if (!t) {
+        Log::Error(std::string("cannot make a render target: ") + SDL_GetError());
+        return nullptr;
+    }
+    std::unique_ptr<RenderTarget> rt(new RenderTarget());
+    rt->m_texture = t;
+    rt->m_width = width;
+    rt->m_height = height;
+    return rt;
+}
+
+void Graphics::PushClip(const Rect& rect) {
+    Rect r = m_clips.empty() ? rect : Rect::Intersect(m_clips.back(), rect);
+    m_clips.push_back(r);
+    ApplyClip();
+}
+
+void Graphics::PopClip() {
+    if (!m_clips.empty()) {
+        m_clips.pop_back();
+    }
+    ApplyClip();
+}
+
+Rect Graphics::ClipRect() const {
+    return m_clips.empty() ? Rect{0, 0, static_cast<float>(m_targetW), static_cast<float>(m_targetH)}
+                           : m_clips.back();
+}
+
+void Graphics::ApplyClip() {
+    if (m_clips.empty()) {
+        SDL_RenderSetClipRect(m_renderer, nullptr);
+        return;
+    }
+    const Rect& c = m_clips.back();
+    int x0 = static_cast<int>(std::floor(c.x)), y0 = static_cast<int>(std::floor(c.y));
+    int x1 = static_cast<int>(std::ceil(c.Right())), y1 = static_cast<int>(std::ceil(c.Bottom()));
+    // SDL treats an empty clip rectangle as "no clipping"; a one-pixel rectangle off the target
+    // clips everything away instead.
+    SDL_Rect r{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    if (r.w == 0 || r.h == 0) {
+        r = {-2, -2, 1, 1};
+    }
+    SDL_RenderSetClipRect(m_renderer, &r);
+}
+
+void Graphics::SetBlend(SDL_Texture* texture, BlendMode blend) {
+    if (texture) {
+        SDL_SetTextureBlendMode(texture, ToSdl(blend));
+    } else {
+        SDL_SetRenderDrawBlendMode(m_renderer, ToSdl(blend));
+    }
+}
+
+void Graphics::Clear(Color color) {
+    Rect r = ClipRect();
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(m_renderer, Q(color.r), Q(color.g), Q(color.b), Q(color.a));
+    SDL_FRect fr{r.x, r.y, r.w, r.h};
+    SDL_RenderFillRectF(m_renderer, &fr);
+    ++m_drawCalls;
+}
+
+void Graphics::FillRect(const Rect& rect, Color color, BlendMode blend) {
+    SDL_SetRenderDrawBlendMode(m_renderer, ToSdl(blend));
+    SDL_SetRenderDrawColor(m_renderer, Q(color.r), Q(color.g), Q(color.b), Q(color.a));
+    SDL_FRect fr{rect.x, rect.y, rect.w, rect.h};
+    SDL_RenderFillRectF(m_renderer, &fr);
+    ++m_drawCalls;
+}
+
+void Graphics::DrawLine(Vec2 a, Vec2 b, float width, Color color, BlendMode blend) {
+    Vec2 d = (b - a).Normalized();
+    if (d.SqrLength() == 0) {
+        return;
+    }
+    Vec2 n = Vec2{-d.y, d.x} * (width * 0.5f);
+    Vec2 corners[4] = {a + n, b + n, b - n, a - n};
+    DrawQuad(nullptr, corners, Rect{0, 0, 1, 1}, color, blend);
+}
+
+void Graphics::DrawImage(const Texture& texture, const Rect& target, const Rect* source, Color tint,
+                         BlendMode blend) {
+    SDL_Texture* t = Upload(texture);
+    if (!t) {
+        return;
+    }
+    Color32 c = Color32::From(tint);
+    SDL_SetTextureColorMod(t, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(t, c.a);
+    SetBlend(t, blend);
+    SDL_FRect dst{target.x, target.y, target.w, target.h};
+    if (source) {
+        SDL_Rect src{static_cast<int>(source->x), static_cast<int>(source->y), static_cast<int>(source->w),
+                     static_cast<int>(source->h)};
+        SDL_RenderCopyF(m_renderer, t, &src, &dst);
+    } else {
+        SDL_RenderCopyF(m_renderer, t, nullptr, &dst);
+    }
+    SDL_SetTextureColorMod(t, 255, 255, 255);
+    SDL_SetTextureAlphaMod(t, 255);
+    ++m_drawCalls;
+    m_triangles += 2;
+}
+
+void Graphics::DrawQuad(const Texture* texture, const Vec2 (&corners)[4], const Rect& uv, Color tint,
+                        BlendMode blend) {
+    Color32 c = Color32::From(tint);
+    Vertex v[4] = {{corners[0], c, {uv.x, uv.y}},
+                   {corners[1], c, {uv.Right(), uv.y}},
+                   {corners[2], c, {uv.Right(), uv.Bottom()}},
+                   {corners[3], c, {uv.x, uv.Bottom()}}};
+    static constexpr int kIdx[6] = {0, 1, 2, 0, 2, 3};
+    DrawTriangles(texture, v, kIdx, blend);
+}
+
+void Graphics::DrawNineSlice(const Texture& texture, const Rect& source, const Borders& borders,
+                             const Rect& target, Color tint, bool fillCenter, float borderScale) {
+    float tw = static_cast<float>(texture.Width()), th = static_cast<float>(texture.Height());
+    float l = borders.left * borderScale, r = borders.right * borderScale;
+    float t = borders.top * borderScale, b = borders.bottom * borderScale;
+    // Borders wider than the target shrink together, as the picture cannot show less than its frame.
+    if (l + r > target.w && l + r > 0) {
+        float k = target.w / (l + r);
+        l *= k;
+        r *= k;
+    }
+    if (t + b > target.h && t + b > 0) {
+        float k = target.h / (t + b);
+        t *= k;
+        b *= k;
+    }
+    float xs[4] = {target.x, target.x + l, target.Right() - r, target.Right()};
+    float ys[4] = {target.y, target.y + t, target.Bottom() - b, target.Bottom()};
+    float us[4] = {source.x / tw, (source.x + borders.left) / tw, (source.Right() - borders.right) / tw,
+                   source.Right() / tw};
+    float vs[4] = {source.y / th, (source.y + borders.top) / th, (source.Bottom() - borders.bottom) / th,
+                   source.Bottom() / th};
+    Color32 c = Color32::From(tint);
+    m_scratch.clear();
+    m_scratchIdx.clear();
+    for (int j = 0; j < 4; ++j) {
+        for (int i = 0; i < 4; ++i) {
+            m_scratch.push_back({{xs[i], ys[j]}, c, {us[i], vs[j]}});
+        }
+    }
+    for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 3; ++i) {
+            if (!fillCenter && i == 1 && j == 1) {
+                continue;
+            }
+            if (xs[i + 1] - xs[i] <= 0 || ys[j + 1] - ys[j] <= 0) {
+                continue;
+            }
+            int a = j * 4 + i;
+            m_scratchIdx.insert(m_scratchIdx.end(), {a, a + 1, a + 5, a, a + 5, a + 4});
+        }
+    }
+    if (!m_scratchIdx.empty()) {
+        DrawTriangles(&texture, m_scratch, m_scratchIdx, BlendMode::Alpha);
+    }
+}
+
+void Graphics::DrawFilledImage(const Texture* texture, const Rect& source, const Rect& target, Color tint,
+                               FillMethod method, FillOrigin origin, float amount, bool clockwise) {
+    amount = std::clamp(amount, 0.0f, 1.0f);
+    if (amount <= 0) {
+        return;
+    }
+    float tw = texture ? static_cast<float>(texture->Width()) : 1.0f;
+    float th = texture ? static_cast<float>(texture->Height()) : 1.0f;
+    Rect uv = texture ? Rect{source.x / tw, source.y / th, source.w / tw, source.h / th} : Rect{0, 0, 1, 1};
+    auto uvAt = [&](Vec2 p) {
+        float fx = target.w > 0 ? (p.x - target.x) / target.w : 0;
+        float fy = target.h > 0 ? (p.y - target.y) / target.h : 0;
+        return Vec2{uv.x + fx * uv.w, uv.y + fy * uv.h};
+    };
+    Color32 c = Color32::From(tint);
+    if (method != FillMethod::Radial360) {
+        Rect part = target;
+        if (method == FillMethod::Horizontal) {
+            part.w = target.w * amount;
+            if (origin == FillOrigin::Right) {
+                part.x = target.Right() - part.w;
+            }
+        } else {
+            part.h = target.h * amount;
+            if (origin != FillOrigin::Top) {
+                part.y = target.Bottom() - part.h;
+            }
+        }
+        Vec2 corners[4] = {
+            {part.x, part.y}, {part.Right(), part.y}, {part.Right(), part.Bottom()}, {part.x, part.Bottom()}};
+        Vec2 a = uvAt(corners[0]), b = uvAt(corners[2]);
+        DrawQuad(texture, corners, Rect{a.x, a.y, b.x - a.x, b.y - a.y}, tint, BlendMode::Alpha);
+        return;
+    }
+    // Radial: a fan from the centre over the part of the boundary swept so far. Angles are
+    // measured on screen (y down), so growing angles turn clockwise.
+    Vec2 centre = target.Center();
+    float hw = target.w * 0.5f, hh = target.h * 0.5f;
+    if (hw <= 0 || hh <= 0) {
+        return;
+    }
+    float start = 0;
+    switch (origin) {
+    case FillOrigin::Right:
+        start = 0;
+        break;
+    case FillOrigin::Bottom:
+        start = 90;
+        break;
+    case FillOrigin::Left:
+        start = 180;
+        break;
+    case FillOrigin::Top:
+        start = 270;
+        break;
+    }
+    float sweep = 360.0f * amount * (clockwise ? 1.0f : -1.0f);
+    auto onBoundary = [&](float deg) {
+        float a = deg * kDeg2Rad;
+        Vec2 d{std::cos(a), std::sin(a)};
+        float k = std::min(std::fabs(d.x) > 1e-6f ? hw / std::fabs(d.x) : 1e9f,
+                           std::fabs(d.y) > 1e-6f ? hh / std::fabs(d.y) : 1e9f);
+        return centre + d * k;
+    };
+    std::vector<float> angles{start};
+    float cornerDeg[4] = {std::atan2(hh, hw) * kRad2Deg, 180 - std::atan2(hh, hw) * kRad2Deg,
+                          180 + std::atan2(hh, hw) * kRad2Deg, 360 - std::atan2(hh, hw) * kRad2Deg};
+    for (int turn = -1; turn <= 2; ++turn) {
+        for (float cd : cornerDeg) {
+            float a = cd + 360.0f * static_cast<float>(turn);
+            bool inside = sweep > 0 ? (a > start && a < start + sweep) : (a < start && a > start + sweep);
+            if (inside) {
+                angles.push_back(a);
+            }
+        }
+    }
+    std::sort(angles.begin() + 1, angles.end(), [&](float x, float y) { return sweep > 0 ? x < y : x > y; });
+    angles.push_back(start + sweep);
+    m_scratch.clear();
+    m_scratchIdx.clear();
+    m_scratch.push_back({centre, c, uvAt(centre)});
+    for (float a : angles) {
+        Vec2 p = onBoundary(a);
+        m_scratch.push_back({p, c, uvAt(p)});
+    }
+    for (int i = 1; i + 1 < static_cast<int>(m_scratch.size()); ++i) {
+        m_scratchIdx.insert(m_scratchIdx.end(), {0, i, i + 1});
+    }
+    DrawTriangles(texture, m_scratch, m_scratchIdx, BlendMode::Alpha);
+}
+
+namespace {
+
+/// SDL's software rasteriser overflows on coordinates far outside the target, so triangles
+/// reaching beyond this band around it are cut to the band first.
+constexpr float kGuardBand = 4096.0f;
+
+Vertex LerpVertex(const Vertex& a, const Vertex& b, float t) {
+    auto ch = [t](std::uint8_t x, std::uint8_t y) {
+        return static_cast<std::uint8_t>(std::lround(x + (static_cast<float>(y) - x) * t));
+    };
+    return {Vec2::Lerp(a.position, b.position, t),
+            {ch(a.color.r, b.color.r), ch(a.color.g, b.color.g), ch(a.color.b, b.color.b),
+             ch(a.color.a, b.color.a)},
+            Vec2::Lerp(a.uv, b.uv, t)};
+}
+
+/// Cuts a triangle to the rectangle lo..hi (Sutherland-Hodgman); appends a fan.
+void ClipTriangle(const Vertex (&tri)[3], Vec2 lo, Vec2 hi, std::vector<Vertex>& out, std::vector<int>& idx) {
+    std::vector<Vertex> poly(tri, tri + 3), next;
+    for (int edge = 0; edge < 4 && !poly.empty(); ++edge) {
+        auto inside = [&](const Vertex& v) {
+            switch (edge) {
+            case 0:
+                return v.position.x >= lo.x;
+            case 1:
+                return v.position.x <= hi.x;
+            case 2:
+                return v.position.y >= lo.y;
+            default:
+                return v.position.y <= hi.y;
+            }
+        };
+        auto cut = [&](const Vertex& a, const Vertex& b) {
+            float pa = edge < 2 ? a.position.x : a.position.y, pb = edge < 2 ? b.position.x : b.position.y;
+            float bound = edge == 0 ? lo.x : edge == 1 ? hi.x : edge == 2 ? lo.y : hi.y;
+            return LerpVertex(a, b, (bound - pa) / (pb - pa));
+        };
+        next.clear();
+        for (std::size_t i = 0; i < poly.size(); ++i) {
+            const Vertex& a = poly[i];
+            const Vertex& b = poly[(i + 1) % poly.size()];
+            bool ain = inside(a), bin = inside(b);
+            if (ain) {
+                next.push_back(a);
+            }
+            if (ain != bin) {
+                next.push_back(cut(a, b));
+            }
+        }
+        poly.swap(next);
+    }
+    if (poly.size() < 3) {
+        return;
+    }
+    int base = static_cast<int>(out.size());
+    out.insert(out.end(), poly.begin(), poly.end());
+    for (int i = 1; i + 1 < static_cast<int>(poly.size()); ++i) {
+        idx.insert(idx.end(), {base, base + i, base + i + 1});
+    }
+}
+
+} // namespace
+
+void Graphics::DrawTriangles(const Texture* texture, std::span<const Vertex> vertices,
+                             std::span<const int> indices, BlendMode blend) {
+    if (vertices.empty()) {
+        return;
+    }
+    SDL_Texture* t = texture ? Upload(*texture) : nullptr;
+    if (texture && !t) {
+        return;
+    }
+    Vec2 lo{-kGuardBand, -kGuardBand};
+    Vec2 hi{static_cast<float>(m_targetW) + kGuardBand, static_cast<float>(m_targetH) + kGuardBand};
+    bool inBand = true;
+    for (const Vertex& v : vertices) {
+        if (!(v.position.x >= lo.x && v.position.x <= hi.x && v.position.y >= lo.y && v.position.y <= hi.y)) {
+            inBand = false; // also catches NaN
+            break;
+        }
+    }
+    if (!inBand) {
+        m_clipped.clear();
+        m_clippedIdx.clear();
+        std::size_t count = indices.empty() ? vertices.size() : indices.size();
+        for (std::size_t i = 0; i + 2 < count; i += 3) {
+            Vertex tri[3];
+            bool ok = true;
+            for (int k = 0; k < 3; ++k) {
+                int id = indices.empty() ? static_cast<int>(i) + k : indices[i + static_cast<std::size_t>(k)];
+                if (id < 0 || static_cast<std::size_t>(id) >= vertices.size() ||
+                    !std::isfinite(vertices[static_cast<std::size_t>(id)].position.x) ||
+                    !std::isfinite(vertices[static_cast<std::size_t>(id)].position.y)) {
+                    ok = false;
+                    break;
+                }
+                tri[k] = vertices[static_cast<std::size_t>(id)];
+            }
+            if (ok) {
+                ClipTriangle(tri, lo, hi, m_clipped, m_clippedIdx);
+            }
+        }
+        if (m_clippedIdx.empty()) {
+            return;
+        }
+        vertices = m_clipped;
+        indices = m_clippedIdx;
+    }
+    SetBlend(t, blend);
+    if (t) {
+        SDL_SetTextureColorMod(t, 255, 255, 255);
+        SDL_SetTextureAlphaMod(t, 255);
+    }
+    SDL_RenderGeometry(m_renderer, t, reinterpret_cast<const SDL_Vertex*>(vertices.data()),
+                       static_cast<int>(vertices.size()), indices.empty() ? nullptr : indices.data(),
+                       static_cast<int>(indices.size()));
+    ++m_drawCalls;
+    m_triangles += static_cast<int>((indices.empty() ? vertices.size() : indices.size()) / 3);
+}
+
+void Graphics::DrawText(std::string_view text, const TextSettings& settings, const Rect& box, Color color) {
+    LayoutText(text, settings, {box.w, box.h}, m_layout);
+    DrawTextLayout(m_layout, {box.x, box.y}, color);
+}
+
+void Graphics::DrawTextLayout(const TextLayout& layout, Vec2 origin, Color color, float scale) {
+    Color32 c = Color32::From(color);
+    std::size_t done = 0;
+    std::vector<bool> used(layout.glyphs.size(), false);
+    while (done < layout.glyphs.size()) {
+        const Texture* page = nullptr;
+        m_scratch.clear();
+        m_scratchIdx.clear();
+        for (std::size_t i = 0; i < layout.glyphs.size(); ++i) {
+            const LaidGlyph& g = layout.glyphs[i];
+            if (used[i] || (page && g.page != page)) {
+                continue;
+            }
+            page = g.page;
+            used[i] = true;
+            ++done;
+            float tw = static_cast<float>(page->Width()), th = static_cast<float>(page->Height());
+            float x0 = origin.x + g.target.x * scale, y0 = origin.y + g.target.y * scale;
+            float x1 = x0 + g.target.w * scale, y1 = y0 + g.target.h * scale;
+            float u0 = g.source.x / tw, v0 = g.source.y / th;
+            float u1 = (g.source.x + g.source.w) / tw, v1 = (g.source.y + g.source.h) / th;
+            int base = static_cast<int>(m_scratch.size());
+            m_scratch.push_back({{x0, y0}, c, {u0, v0}});
+            m_scratch.push_back({{x1, y0}, c, {u1, v0}});
+            m_scratch.push_back({{x1, y1}, c, {u1, v1}});
+            m_scratch.push_back({{x0, y1}, c, {u0, v1}});
+            m_scratchIdx.insert(m_scratchIdx.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+        }
+        if (page) {
+            DrawTriangles(page, m_scratch, m_scratchIdx, BlendMode::Alpha);
+        }
+    }
+}
+
+SDL_Texture* Graphics::Upload(const Texture& texture) {
+    auto& slot = m_textures[texture.Id()];
+    if (!slot) {
+        slot = std::make_unique<Cached>();
+        slot->owner = texture.weak_from_this();
+        slot->gpu = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                      texture.Width(), texture.Height());
+        if (!slot->gpu) {
+            Log::Error("cannot make a GPU texture for \"" + texture.name + "\": " + SDL_GetError());
+            m_textures.erase(texture.Id());
+            return nullptr;
+        }
+    }
+    if (slot->version != texture.Version()) {
+        SDL_Surface* s = texture.Surface();
+        SDL_UpdateTexture(slot->gpu, nullptr, s->pixels, s->pitch);
+        SDL_SetTextureScaleMode(slot->gpu,
+                                texture.LinearFiltering() ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+        slot->version = texture.Version();
+    }
+    return slot->gpu;
+}
+
+void Graphics::DropGpuTextures() {
+    m_textures.clear();
+}
+
+void Graphics::PruneTextures() {
+    for (auto it = m_textures.begin(); it != m_textures.end();) {
+        if (it->second->owner.expired()) {
+            it = m_textures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+const Texture& Graphics::WhiteTexture() {
+    if (!m_white) {
+        m_white = Texture::Create(1, 1);
+        m_white->SetPixel(0, 0, Color::White());
+        m_white->name = "white";
+    }
+    return *m_white;
+}
+
+const Texture& Graphics::SoftDotTexture() {
+    if (!m_dot) {
+        constexpr int n = 32;
+        m_dot = Texture::Create(n, n);
+        m_dot->name = "soft dot";
+        for (int y = 0; y < n; ++y) {
+            for (int x = 0; x < n; ++x) {
+                float dx = (x + 0.5f) / n * 2 - 1, dy = (y + 0.5f) / n * 2 - 1;
+                float d = std::sqrt(dx * dx + dy * dy);
+                float a = std::clamp(1.0f - d, 0.0f, 1.0f);
+                m_dot->SetPixel(x, y, Color{1, 1, 1, a * a});
+            }
+        }
+    }
+    return *m_dot;
+}
+
+void Graphics::ApplyBloom(const RectInt& area, const BloomSettings& settings) {
+    RectInt a = area;
+    a.x = std::max(0, a.x);
+    a.y = std::max(0, a.y);
+    a.w = std::min(a.w, m_targetW - a.x);
+    a.h = std::min(a.h, m_targetH - a.y);
+    if (a.w < 4 || a.h < 4 || settings.intensity <= 0) {
+        return;
+    }
+    // The glow is worked out at a quarter of the resolution: cheap to blur, and linear filtering
+    // smooths it when it is stretched back.
+    int qw = std::max(1, a.w / 4), qh = std::max(1, a.h / 4);
+    if (qw != m_bloomW || qh != m_bloomH) {
+        if (m_bloomGlow) {
+            SDL_DestroyTexture(m_bloomGlow);
+        }
+        m_bloomGlow =
+            SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, qw, qh);
+        if (!m_bloomGlow) {
+            Log::Error(std::string("bloom: cannot make its texture: ") + SDL_GetError());
+            m_bloomW = m_bloomH = 0;
+            return;
+        }
+        SDL_SetTextureScaleMode(m_bloomGlow, SDL_ScaleModeLinear);
+        m_bloomW = qw;
+        m_bloomH = qh;
+    }
+    // Bright pass at full resolution, so thin lines keep their brightness, summed into the
+    // quarter-size cells.
+    SDL_Rect src{a.x, a.y, a.w, a.h};
+    m_bloomPixels.resize(static_cast<std::size_t>(a.w) * a.h);
+    SDL_RenderFlush(m_renderer);
+    if (SDL_RenderReadPixels(m_renderer, &src, SDL_PIXELFORMAT_ARGB8888, m_bloomPixels.data(), a.w * 4) !=
+        0) {
+        return;
+    }
+    std::size_t n = static_cast<std::size_t>(qw) * qh;
+    m_bloomA.assign(n * 3, 0.0f);
+    m_bloomB.resize(n * 3);
+    float t = std::clamp(settings.threshold, 0.0f, 0.99f);
+    int tb = static_cast<int>(t * 255.0f);
+    float gain = std::max(0.0f, settings.intensity) / (1.0f - t) / 16.0f;
+    int usedW = qw * 4, usedH = qh * 4;
+    for (int y = 0; y < usedH; ++y) {
+        const std::uint32_t* row = m_bloomPixels.data() + static_cast<std::size_t>(y) * a.w;
+        float* cells = m_bloomA.data() + static_cast<std::size_t>(y / 4) * qw * 3;
+        for (int x = 0; x < usedW; ++x) {
+            std::uint32_t p = row[x];
+            int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+            int bright = std::max(r, std::max(g, b));
+            if (bright <= tb) {
+                continue; // most of a dark scene
+            }
+            float k = static_cast<float>(bright - tb) * gain / (static_cast<float>(bright) * 255.0f);
+            float* c = cells + static_cast<std::size_t>(x / 4) * 3;
+            c[0] += r * k;
+            c[1] += g * k;
+            c[2] += b * k;
+        }
+    }
+    // Two box blurs each way approximate a soft bell of the asked reach.
+    int radius = std::max(1, static_cast<int>(std::lround(settings.radius / 8.0f)));
+    auto blur = [&](const std::vector<float>& in, std::vector<float>& out, int w, int h, bool horizontal) {
+        int len = horizontal ? w : h, lines = horizontal ? h : w;
+        std::size_t stride = horizontal ? 3 : static_cast<std::size_t>(w) * 3;
+        std::size_t lineStride = horizontal ? static_cast<std::size_t>(w) * 3 : 3;
+        float norm = 1.0f / static_cast<float>(2 * radius + 1);
+        for (int l = 0; l < lines; ++l) {
+            std::size_t base = static_cast<std::size_t>(l) * lineStride;
+            for (int ch = 0; ch < 3; ++ch) {
+                float sum = 0;
+                for (int k = 0; k <= radius && k < len; ++k) {
+                    sum += in[base + static_cast<std::size_t>(k) * stride + ch];
+                }
+                for (int x = 0; x < len; ++x) {
+                    out[base + static_cast<std::size_t>(x) * stride + ch] = sum * norm;
+                    int add = x + radius + 1, sub = x - radius;
+                    if (add < len) {
+                        sum += in[base + static_cast<std::size_t>(add) * stride + ch];
+                    }
+                    if (sub >= 0) {
+                        sum -= in[base + static_cast<std::size_t>(sub) * stride + ch];
+                    }
+                }
+            }
+        }
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        blur(m_bloomA, m_bloomB, qw, qh, true);
+        blur(m_bloomB, m_bloomA, qw, qh, false);
+    }
+    m_bloomPixels.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        m_bloomPixels[i] = 0xFF000000u | (static_cast<std::uint32_t>(Q(m_bloomA[i * 3])) << 16) |
+                           (static_cast<std::uint32_t>(Q(m_bloomA[i * 3 + 1])) << 8) | Q(m_bloomA[i * 3 + 2]);
+    }
+    SDL_UpdateTexture(m_bloomGlow, nullptr, m_bloomPixels.data(), qw * 4);
+    SDL_SetTextureBlendMode(m_bloomGlow, SDL_BLENDMODE_ADD);
+    SDL_Rect dst{a.x, a.y, usedW, usedH};
+    SDL_RenderSetClipRect(m_renderer, &src);
+    SDL_RenderCopy(m_renderer, m_bloomGlow, nullptr, &dst);
+    ++m_drawCalls;
+    ApplyClip();
+}
+
+bool Graphics::ReadTarget(SDL_Texture* target, int w, int h, std::vector<std::uint32_t>& argb) {
+    SDL_Texture* previous = SDL_GetRenderTarget(m_renderer);
+    SDL_SetRenderTarget(m_renderer, target);
+    argb.resize(static_cast<std::size_t>(w) * h);
+    bool ok = SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, argb.data(), w * 4) == 0;
+    SDL_SetRenderTarget(m_renderer, previous);
+    ApplyClip();
+    return ok;
+}
+
+bool Graphics::ReadFrame(std::vector<std::uint32_t>& argb) {
+    return ReadTarget(m_frame, m_width, m_height, argb);
+}
+
+Color Graphics::ReadPixel(int x, int y) {
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height) {
+        return Color::Clear();
+    }
+    std::vector<std::uint32_t> px;
+    if (!ReadFrame(px)) {
+        return Color::Clear();
+    }
+    std::uint32_t p = px[static_cast<std::size_t>(y) * m_width + x];
+    return {((p >> 16) & 255) / 255.0f, ((p >> 8) & 255) / 255.0f, (p & 255) / 255.0f, (p >> 24) / 255.0f};
+}
+
+bool Graphics::SaveSurface(SDL_Surface* surface, const std::filesystem::path& file, std::string& error) {
+    if (IMG_SavePNG(surface, file.string().c_str()) != 0) {
+        error = "cannot write the screenshot " + file.string() + ": " + IMG_GetError();
+        return false;
+    }
+    return true;
+}
+
+bool Graphics::SaveScreenshot(const std::filesystem::path& file, std::string& error) {
+    if (m_surface) {
+        SDL_RenderFlush(m_renderer);
+        return SaveSurface(m_surface, file, error);
+    }
+    // Windowed: the output when called inside EndFrame (before presenting), else the frame.
+    SDL_Texture* current = SDL_GetRenderTarget(m_renderer);
+    std::vector<std::uint32_t> px;
+    int w = m_width, h = m_height;
+    bool ok = false;
+    if (current == nullptr) {
+        Vec2 out = OutputSize();
+        w = static_cast<int>(out.x);
+        h = static_cast<int>(out.y);
+        px.resize(static_cast<std::size_t>(w) * h);
+        ok = SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4) == 0;
+    } else {
+        ok = ReadFrame(px);
+    }
+    if (!ok) {
+        error = std::string("cannot read the picture back: ") + SDL_GetError();
+        return false;
+    }
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) {
+        error = std::string("cannot wrap the picture: ") + SDL_GetError();
+        return false;
+    }
+    bool saved = SaveSurface(s, file, error);
+    SDL_FreeSurface(s);
+    return saved;
+}
+
+} // namespace engine
