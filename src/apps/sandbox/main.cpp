@@ -1,0 +1,46 @@
+// halvex-sandbox: a small scene that shows the platform layer at work — a slope with a jump, a
+// one-touch car with a crash collider on its roof, a trigger zone and a following camera with bloom.
+
+#include "Sandbox.h"
+
+#include "engine/core/Log.h"
+#include "engine/input/ScriptedInput.h"
+#include "engine/platform/App.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+constexpr engine::ExtraFlag kFlags[] = {
+    {"--script", true, "a scripted input file (touch, mouse, key steps by frame or time)"},
+    {"--hold", false, "hold a touch for the whole run (the car drives and flips)"},
+};
+
+std::unique_ptr<engine::ScriptedInput> g_script;
+
+bool Setup(engine::App& app) {
+    const auto& extra = app.options().extra;
+    std::string script;
+    if (auto it = extra.find("--script"); it != extra.end()) {
+        std::ifstream in(it->second, std::ios::binary);
+        if (!in) {
+            engine::Log::Error("sandbox: cannot read the script " + it->second);
+            return false;
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        script = text.str();
+    } else if (extra.contains("--hold")) {
+        script = "frame 1 key space down\n";
+    }
+    return sandbox::SetupSandbox(app, script, g_script);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int code = engine::App::Main(argc, argv, Setup, kFlags);
+    g_script.reset();
+    return code;
+}
