@@ -60,7 +60,9 @@ def main():
             comp("LineRenderer", positions=[[-1, -0.28, 0], [1, -0.28, 0], [1.05, 0.1, 0], [0.45, 0.3, 0],
                                             [-0.5, 0.55, 0], [-1, 0.28, 0]],
                  width=0.05, color="#FFC8E6FF", glowColor="#FF5AB4FF", glowWidth=0.22, loop=True, useWorldSpace=False),
-            comp("SandboxCar", driveForce=14.0, maxSpeed=16.0, turnSpeed=220.0, airGrace=0.15, groundLayer=TRACK_LAYER),
+            comp("SandboxCar", driveForce=14.0, maxSpeed=16.0, turnSpeed=220.0, airGrace=0.15, groundLayer=TRACK_LAYER,
+                 crashSound="Sandbox/Sound/crash"),
+            comp("AudioSource", volume=0.9, loop=False, playOnAwake=False),
         ],
         "children": [
             {"name": "Roof", "tag": "Die", "layer": 0, "transform": {"position": [-0.1, 0.45, 0]},
@@ -116,7 +118,9 @@ def main():
             comp("FollowCamera", target="Car", offset=[4.0, 2.5, -24.0], lookAhead=[4.0, 0.5, 0.0]),
         ],
     }
-    scene = {"name": "Sandbox", "children": [backdrop, ground, zone, car, camera]}
+    music = {"name": "Music", "components": [comp("AudioSource", clip="Sandbox/Sound/drone", volume=0.25, loop=True,
+                                                   playOnAwake=True)]}
+    scene = {"name": "Sandbox", "children": [backdrop, ground, zone, car, camera, music]}
     # The camera refers to the car by its path from the template root.
     out = os.path.join(os.path.dirname(__file__), "..", "..", "assets", "Sandbox", "Sandbox.json")
     with open(out, "w", encoding="utf-8") as f:

@@ -4,6 +4,8 @@
 
 #include "engine/assets/Assets.h"
 #include "engine/assets/Template.h"
+#include "engine/audio/AudioComponents.h"
+#include "engine/audio/AudioDevice.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/input/ScriptedInput.h"
@@ -16,8 +18,12 @@ namespace sandbox {
 bool SetupSandbox(engine::App& app, const std::string& scriptText,
                   std::unique_ptr<engine::ScriptedInput>& script) {
     engine::RegisterPhysicsComponents();
+    engine::RegisterAudioComponents();
     RegisterSandboxComponents();
     engine::PhysicsWorld::For(app.scene()).Attach(app.loop());
+    engine::AudioDeviceDef audio;
+    audio.silent = app.options().headless; // headless runs play by time only
+    engine::AudioDevice::Install(app.loop(), audio);
 
     auto scene = engine::Assets::Load<engine::Template>("Sandbox/Sandbox");
     if (!scene || !scene->root()) {

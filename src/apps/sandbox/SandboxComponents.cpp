@@ -1,6 +1,7 @@
 #include "SandboxComponents.h"
 
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Clock.h"
 #include "engine/core/Fields.h"
 #include "engine/core/GameObject.h"
@@ -26,10 +27,12 @@ void SandboxCar::VisitFields(engine::FieldVisitor& v) {
     Field(v, "turnSpeed", turnSpeed);
     Field(v, "airGrace", airGrace);
     Field(v, "groundLayer", groundLayer);
+    Field(v, "crashSound", crashSound);
 }
 
 void SandboxCar::Awake() {
     m_body = GetComponent<engine::Rigidbody2D>();
+    m_audio = GetComponent<engine::AudioSource>();
     m_start = transform().Position();
     if (!m_body) {
         engine::Log::Error("SandboxCar on " + name() + " needs a Rigidbody2D");
@@ -62,6 +65,9 @@ void SandboxCar::OnCollisionEnter2D(const engine::Collision2D& collision) {
     m_crashed = true;
     ++m_crashes;
     engine::Log::Info(engine::Format("sandbox: crash {0} at x={1:F1}", m_crashes, transform().Position().x));
+    if (m_audio && crashSound.Get()) {
+        m_audio->PlayOneShot(crashSound.asset);
+    }
     StartRoutine(ResetSoon());
 }
 

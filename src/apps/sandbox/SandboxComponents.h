@@ -1,10 +1,14 @@
 #pragma once
 
+#include "engine/assets/Assets.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 
 namespace engine {
+class AudioClip;
+class AudioSource;
 class LineRenderer;
 class Rigidbody2D;
 class TextMesh;
@@ -23,6 +27,7 @@ public:
     float turnSpeed = 260.0f; ///< degrees per second in the air
     float airGrace = 0.15f;   ///< seconds off the ground before a held touch turns the car
     int groundLayer = 8;
+    engine::AssetRef<engine::AudioClip> crashSound;
     bool crashed() const { return m_crashed; }
     int crashes() const { return m_crashes; }
 
@@ -37,6 +42,7 @@ private:
     engine::Routine ResetSoon();
 
     engine::Rigidbody2D* m_body = nullptr;
+    engine::AudioSource* m_audio = nullptr;
     engine::Vec3 m_start{};
     bool m_crashed = false;
     int m_crashes = 0;
