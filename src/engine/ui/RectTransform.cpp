@@ -24,7 +24,9 @@ RectTransform::RectTransform(const RectTransform& other)
       m_laidOutLocal(other.LocalPosition()) {}
 
 std::unique_ptr<GameObject> RectTransform::CreateUIObject(std::string name) {
-    return GameObject::CreateDetachedWith(std::move(name), std::make_unique<RectTransform>());
+    auto object = GameObject::CreateDetachedWith(std::move(name), std::make_unique<RectTransform>());
+    object->SetLayer(kUILayer);
+    return object;
 }
 
 RectTransform& RectTransform::CreateUIChild(Transform& parent, std::string name) {

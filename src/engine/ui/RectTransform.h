@@ -40,6 +40,8 @@ class RectTransform : public Transform {
 
 public:
     enum class Axis { Horizontal = 0, Vertical = 1 };
+    /// The layer of UI objects.
+    static constexpr int kUILayer = 5;
     enum class Edge { Left = 0, Right = 1, Top = 2, Bottom = 3 };
 
     RectTransform() = default;
@@ -47,7 +49,8 @@ public:
     RectTransform(const RectTransform& other);
 
     /// A new object outside any scene whose transform is a RectTransform (anchors and pivot at the
-    /// centre, size 100 × 100). Add it under a parent with GameObject::AddChild or adopt it in a scene.
+    /// centre, size 100 × 100), on the UI layer (kUILayer). Add it under a parent with GameObject::AddChild
+    /// or adopt it in a scene.
     static std::unique_ptr<GameObject> CreateUIObject(std::string name = "GameObject");
     /// A new UI object added under `parent` (in its scene, if any) and laid out there at once.
     static RectTransform& CreateUIChild(Transform& parent, std::string name = "GameObject");

@@ -1,0 +1,32 @@
+#include "game/ui/UIMain.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/ui/Button.h"
+
+#include <string>
+
+namespace OrvelBasic::UI {
+
+std::string UIMain::UnknownButtonText(const engine::Button& btn) {
+    return "没有这个按钮逻辑:  " + btn.name();
+}
+
+void UIMain::Awake() {
+    gameMain = s_gameMainSource ? s_gameMainSource() : nullptr;
+    engine::Ref<UIMain> self(this);
+    for (engine::Button* button : gameObject().GetComponentsInChildren<engine::Button>(true)) {
+        // Refs: a button moved out of the screen must not call a screen that is gone.
+        button->onClick.AddListener([self, btn = engine::Ref<engine::Button>(button)] {
+            if (self && btn) {
+                self->OnButtonClick(*btn);
+            }
+        });
+    }
+}
+
+void UIMain::LogUnknownButton(const engine::Button& btn) const {
+    engine::Log::Error(UnknownButtonText(btn));
+}
+
+} // namespace OrvelBasic::UI

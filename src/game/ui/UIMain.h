@@ -1,0 +1,44 @@
+#pragma once
+
+#include "game/ui/UIBase.h"
+
+#include <string>
+
+namespace engine {
+class Button;
+}
+
+class GameMain;
+
+namespace OrvelBasic::UI {
+
+/// The base of every game screen: when the screen is created it takes the game controller and
+/// routes the clicks of every button below it, inactive ones included, to OnButtonClick with the
+/// button. Screens tell buttons apart by their object names.
+class UIMain : public UIBase {
+public:
+    /// How screens reach the game controller's single instance (GameMain installs it when it
+    /// publishes itself); without one `gameMain` stays null.
+    using GameMainSource = GameMain* (*)();
+    static inline GameMainSource s_gameMainSource = nullptr;
+
+    /// The log line for a button a screen has no branch for: "没有这个按钮逻辑:  " and its name.
+    static std::string UnknownButtonText(const engine::Button& btn);
+
+protected:
+    UIMain() = default;
+    /// A copy gets its own button routing when it is created.
+    UIMain(const UIMain& other) : UIBase(other) {}
+
+    GameMain* gameMain = nullptr; ///< the game controller, taken when the screen is created
+
+    /// The creation hook: takes the game controller and routes every button's clicks. A screen
+    /// that overrides it calls this first.
+    void Awake() override;
+    /// The screen's single click handler; `btn` is the button that was clicked.
+    virtual void OnButtonClick(engine::Button& btn) = 0;
+    /// Logs UnknownButtonText as an error: for the branch of OnButtonClick no name matched.
+    void LogUnknownButton(const engine::Button& btn) const;
+};
+
+} // namespace OrvelBasic::UI
