@@ -1,0 +1,102 @@
+#pragma once
+
+#include "game/net/JsonMessage.h"
+#include "game/net/WebChannel.h"
+#include "server/protocol/ByteMap.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace IC::IcTesk {
+
+/// The keys of the login record.
+struct IcTeskConst {
+    static constexpr std::string_view PhoneModel = "PhoneModel";
+    static constexpr std::string_view SystemBuild = "SystemBuild";
+    static constexpr std::string_view TeleOperators = "TeleOperators";
+    static constexpr std::string_view GameLogin = "GameLogin";
+};
+
+/// The send table of the server channel, which the analytics bodies go through too.
+struct IcTeskTool {
+    static constexpr const std::array<std::uint8_t, 256>& g_SendByteMap = halvex::protocol::g_SendByteMap;
+};
+
+/// Who sends a record.
+struct IcTeskBaseInfo : OrvelBasic::Common::JsonMessage {
+    std::string PackageName;
+    std::int32_t TypeID = 0;
+    std::string Machine; ///< the machine id
+    template <class S, class V>
+    static void Fields(S& s, V& v) {
+        v("PackageName", s.PackageName);
+        v("TypeID", s.TypeID);
+        v("Machine", s.Machine);
+    }
+    HALVEX_JSON_MESSAGE(IcTeskBaseInfo)
+};
+
+/// One analytics record.
+struct IcTeskStruct : IcTeskBaseInfo {
+    std::string MainKey;
+    std::string SubKey;
+    std::map<std::string, std::string> Dic;
+    template <class S, class V>
+    static void Fields(S& s, V& v) {
+        IcTeskBaseInfo::Fields(s, v);
+        v("MainKey", s.MainKey);
+        v("SubKey", s.SubKey);
+        v("Dic", s.Dic);
+    }
+    HALVEX_JSON_MESSAGE(IcTeskStruct)
+};
+
+/// The maker's analytics service: every record is a JSON object mapped through the send table
+/// and POSTed to the configured address with a 30-second time-out; answers are never read and
+/// failures go unnoticed. Records leave one at a time in the order they were sent (the next
+/// starts once the previous one has finished), so the service stores them in order with the
+/// login record first. Static state, main thread only; OnUpdate must run every frame.
+class IcTeskMessage {
+public:
+    IcTeskMessage() = delete;
+
+    /// Records waiting beyond this are dropped (logged once per overflow).
+    static constexpr std::size_t kMaxQueued = 1024;
+
+    /// Keeps the type number and the address, then sends the login record ("GameLogin" with the
+    /// phone model, the operating system and the carrier).
+    static void Init(std::int32_t typeID, std::string url,
+                     OrvelBasic::Common::WebChannel::Options options = {});
+    /// Queues the record (mainKey, subKey, dict) and starts it when nothing is in flight.
+    static void Send(const std::string& mainKey, const std::string& subKey,
+                     const std::map<std::string, std::string>& dict);
+    /// The record Send would post for (mainKey, subKey, dict), before byte mapping.
+    static IcTeskStruct MakeRecord(const std::string& mainKey, const std::string& subKey,
+                                   const std::map<std::string, std::string>& dict);
+    /// Advances the request in flight and starts the next queued one.
+    static void OnUpdate();
+    /// Drops the queue and aborts the request in flight; a later Init starts afresh.
+    static void Shutdown();
+
+    static std::int32_t typeID() { return s_typeID; }
+    static const std::string& url() { return s_url; }
+    /// Records not yet finished (queued or in flight).
+    static std::size_t Pending();
+
+private:
+    static void Pump();
+
+    static inline std::int32_t s_typeID = 0;
+    static inline std::string s_url;
+    static inline std::unique_ptr<OrvelBasic::Common::WebChannel> s_web;
+    static inline std::deque<OrvelBasic::Common::Bytes> s_queue;
+    static inline bool s_overflowLogged = false;
+};
+
+} // namespace IC::IcTesk

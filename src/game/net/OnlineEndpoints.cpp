@@ -1,0 +1,60 @@
+#include "game/net/OnlineEndpoints.h"
+
+#include "game/data/GameConst.h"
+#include "server/GameServer.h"
+
+#include "engine/core/Log.h"
+#include "engine/platform/AppSettings.h"
+
+#include <system_error>
+
+std::unique_ptr<OnlineEndpoints> OnlineEndpoints::Start(const engine::AppSettings& settings,
+                                                        const std::filesystem::path& dataDir) {
+    return Start(settings.Get("server"), settings.Get("analytics"), dataDir);
+}
+
+std::unique_ptr<OnlineEndpoints> OnlineEndpoints::Start(const std::string& server,
+                                                        const std::string& analytics,
+                                                        const std::filesystem::path& dataDir) {
+    std::unique_ptr<OnlineEndpoints> e(new OnlineEndpoints());
+    std::string base = server;
+    if (base.ends_with(kGameDataPath)) {
+        base.resize(base.size() - kGameDataPath.size());
+    }
+    while (!base.empty() && base.back() == '/') {
+        base.pop_back();
+    }
+    std::string analyticsPath(kAnalyticsPath);
+    if (base.empty()) {
+        halvex::server::ServerConfig config;
+        std::error_code ec;
+        std::filesystem::create_directories(dataDir, ec);
+        config.dbPath = (dataDir / kEmbeddedDb).string();
+        std::string error;
+        e->m_server = halvex::server::GameServer::Start(config, error);
+        if (!e->m_server) {
+            engine::Log::Error("online services are off: the embedded server did not start: " + error);
+            e->m_analyticsUrl = analytics;
+            return e;
+        }
+        base = e->m_server->BaseUrl();
+        analyticsPath = config.analyticsPath;
+        engine::Log::Info("embedded game server at " + base);
+    }
+    e->m_baseUrl = base;
+    e->m_gameDataUrl = base + std::string(kGameDataPath);
+    e->m_analyticsUrl = analytics.empty() ? base + analyticsPath : analytics;
+    return e;
+}
+
+OnlineEndpoints::~OnlineEndpoints() {
+    if (m_server) {
+        m_server->Stop();
+    }
+}
+
+void OnlineEndpoints::Apply() const {
+    GameConst::GameDataUrl = m_gameDataUrl;
+    GameConst::AnalyticsUrl = m_analyticsUrl;
+    GameConst::ConfigHost = m_baseUrl;
+}

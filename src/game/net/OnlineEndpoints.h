@@ -1,0 +1,63 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace engine {
+class AppSettings;
+}
+namespace halvex::server {
+class GameServer;
+}
+
+/// Where the online services live, chosen once at start-up: the "server" setting's game server,
+/// or, when that is empty, the embedded server started on a free loopback port with its data in
+/// the data folder. The analytics address is the "analytics" setting, else the game server's
+/// collector. Owns the embedded server, which stops with it: destroy the clients (NetMgr,
+/// RacNetCtrl, the analytics hub) first, as the server's stop waits for their idle connections.
+/// Main thread only.
+class OnlineEndpoints {
+public:
+    /// The path of the game-data endpoint on a game server.
+    static constexpr std::string_view kGameDataPath = "/gamestatic.asmx/GameStaticData";
+    /// The analytics collector's path on a game server.
+    static constexpr std::string_view kAnalyticsPath = "/analytics";
+    /// The embedded server's database in the data folder.
+    static constexpr std::string_view kEmbeddedDb = "server.db";
+
+    /// Chooses the endpoints from the "server" and "analytics" settings.
+    static std::unique_ptr<OnlineEndpoints> Start(const engine::AppSettings& settings,
+                                                  const std::filesystem::path& dataDir);
+    /// The same from the two addresses: `server` is a base address ("http://host:port", a path
+    /// ending in kGameDataPath is accepted too) or empty for the embedded server. When the
+    /// embedded server cannot start, the reason is logged and the addresses stay empty, so
+    /// requests fail and call nothing; the game plays on offline.
+    static std::unique_ptr<OnlineEndpoints> Start(const std::string& server, const std::string& analytics,
+                                                  const std::filesystem::path& dataDir);
+    /// Stops the embedded server, if any.
+    ~OnlineEndpoints();
+    OnlineEndpoints(const OnlineEndpoints&) = delete;
+    OnlineEndpoints& operator=(const OnlineEndpoints&) = delete;
+
+    /// The game-data endpoint (base + kGameDataPath) that message keys are appended to.
+    const std::string& GameDataUrl() const { return m_gameDataUrl; }
+    /// The analytics address.
+    const std::string& AnalyticsUrl() const { return m_analyticsUrl; }
+    /// The game server's base address ("http://127.0.0.1:PORT" for the embedded one).
+    const std::string& BaseUrl() const { return m_baseUrl; }
+    /// True when the embedded server runs.
+    bool Embedded() const { return m_server != nullptr; }
+    /// False when no server is reachable by configuration (the embedded one failed).
+    bool Available() const { return !m_gameDataUrl.empty(); }
+    /// Writes the addresses into GameConst (GameDataUrl, AnalyticsUrl, ConfigHost).
+    void Apply() const;
+
+private:
+    OnlineEndpoints() = default;
+
+    std::unique_ptr<halvex::server::GameServer> m_server;
+    std::string m_baseUrl;
+    std::string m_gameDataUrl;
+    std::string m_analyticsUrl;
+};

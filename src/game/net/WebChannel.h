@@ -1,0 +1,96 @@
+#pragma once
+
+#include "game/net/IMessage.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace OrvelBasic::Common {
+
+/// Time-outs of a WebChannel in seconds and the largest reply body it accepts.
+struct WebChannelOptions {
+    double postTimeout = 15;      ///< POST with a callback
+    double untrackedTimeout = 30; ///< POST without a callback
+    double getTimeout = 600;      ///< GET
+    std::size_t maxReplyBytes = 4u << 20;
+};
+
+/// The request pump under the server clients: starts HTTP requests (libcurl's multi interface,
+/// never waiting) and, polled once per frame with OnUpdate, hands finished tracked requests to
+/// their callbacks on the caller's thread. Requests are POSTs with the body as raw bytes, or GETs.
+/// One thread; the owner calls OnUpdate every frame.
+class WebChannel {
+public:
+    /// Called once per tracked request from OnUpdate: with an empty error and the reply body, or
+    /// with the error text (time-out, HTTP error status, network failure, reply too large) and
+    /// no body.
+    using Callback = std::function<void(const std::string& erro, const Bytes* data)>;
+
+    using Options = WebChannelOptions;
+
+    /// One tracked request: the transfer in flight and its callback.
+    class SendStruct {
+    public:
+        ~SendStruct();
+        /// Releases the request (a transfer in flight is aborted) and drops the callback.
+        void Dispose();
+
+    private:
+        friend class WebChannel;
+        void* request = nullptr; ///< the transfer (CURL easy handle)
+        Callback callback;
+        void* multi = nullptr; ///< the multi handle the transfer is added to
+        Bytes body;
+        Bytes reply;
+        std::size_t maxReply = 0;
+        bool overflow = false;
+        bool done = false;
+        int result = 0; ///< CURLcode once done
+        std::vector<char> errorText;
+        void* headers = nullptr; ///< curl_slist
+    };
+
+    /// A channel with no requests; `options` holds its time-outs and reply limit.
+    explicit WebChannel(Options options = {});
+    /// Aborts every request, tracked or not; no callback runs.
+    ~WebChannel();
+    WebChannel(const WebChannel&) = delete;
+    WebChannel& operator=(const WebChannel&) = delete;
+
+    /// Starts a POST of `data` to `url`. With a callback it is tracked (postTimeout) and
+    /// delivered by OnUpdate; without one it runs on its own (untrackedTimeout) and its outcome
+    /// is never looked at. A failure to start is delivered like a network error.
+    void Send(const std::string& url, Bytes data, Callback callback = {});
+    /// Starts a tracked GET (getTimeout).
+    void Get(const std::string& url, Callback callback);
+    /// Advances every transfer; then, in the order they were started, calls back and forgets
+    /// each tracked request that has finished. Requests still running stay. Callbacks may start
+    /// new requests (delivered from a later OnUpdate) or Clear the channel.
+    void OnUpdate();
+    /// Releases every tracked request without calling back. Untracked requests keep running.
+    void Clear();
+
+    /// Tracked requests not delivered yet.
+    std::size_t TrackedCount() const { return ssPool.size(); }
+    /// Untracked requests still running.
+    std::size_t UntrackedCount() const { return m_untracked.size(); }
+    const Options& options() const { return m_options; }
+
+private:
+    std::unique_ptr<SendStruct> Start(const std::string& url, Bytes data, bool post, double timeout,
+                                      Callback callback);
+    void Track(std::unique_ptr<SendStruct> ss);
+    static std::size_t WriteReply(char* data, std::size_t size, std::size_t count, void* user);
+
+    Options m_options;
+    void* m_multi = nullptr; ///< CURLM
+    std::vector<std::unique_ptr<SendStruct>> ssPool;
+    std::vector<std::unique_ptr<SendStruct>> m_untracked;
+    std::uint64_t m_clears = 0;
+};
+
+} // namespace OrvelBasic::Common

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace halvex::server {
+
+/// How a game server is started.
+struct ServerConfig {
+    std::string listenHost = "127.0.0.1";
+    int port = 0;       /* 0 = a free port */
+    std::string dbPath; /* empty = in memory */
+    std::string analyticsPath = "/analytics";
+};
+
+/// The game server: rankings, racing records and the analytics collector, served over HTTP on its
+/// own thread pool. The game endpoint is BaseUrl() + "/gamestatic.asmx/GameStaticData" (the
+/// message key follows as decimal digits), the analytics endpoint BaseUrl() + analyticsPath.
+/// Replies to 20010 with status 404 and no body when no other player's run of that level exists.
+class GameServer {
+public:
+    /// Opens the storage, binds the socket and starts serving; null with `error` set on failure.
+    static std::unique_ptr<GameServer> Start(const ServerConfig&, std::string& error);
+    /// The bound port (the chosen one when the configured port was 0).
+    int Port() const;
+    /// "http://127.0.0.1:PORT" (with the configured listen host).
+    std::string BaseUrl() const;
+    /// Stops accepting, finishes the requests in flight, then closes the storage. Idempotent.
+    void Stop();
+    /// Stops the server.
+    ~GameServer();
+
+private:
+    struct Impl;
+    explicit GameServer(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace halvex::server

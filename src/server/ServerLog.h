@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string_view>
+
+namespace halvex::server {
+
+/// How much the server logs: Debug adds one line per request; Info (the default) start, stop and
+/// refused requests of normal play; Warning refused requests; Error storage failures only.
+enum class ServerLogLevel { Debug, Info, Warning, Error };
+
+/// Sets the level for every server in the process (and the platform log's console level).
+void SetServerLogLevel(ServerLogLevel level);
+ServerLogLevel GetServerLogLevel();
+
+/// Parses "debug", "info", "warning" or "error"; false for anything else.
+bool ParseServerLogLevel(std::string_view text, ServerLogLevel& level);
+
+} // namespace halvex::server

@@ -1,0 +1,300 @@
+// End to end: the halvex-server program on a loopback port, driven over HTTP the way the game
+// talks to it, stopped with SIGTERM and started again on the same database.
+
+#include "server/Storage.h"
+#include "server/protocol/ByteMap.h"
+#include "server/protocol/Nrbf.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The program under test, started with its stderr on a pipe so the test learns the chosen port.
+class ServerProcess {
+public:
+    explicit ServerProcess(const std::string& db) {
+        int fds[2];
+        if (pipe(fds) != 0) {
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        std::vector<std::string> args = {HALVEX_SERVER_EXE, "--listen", "127.0.0.1:0", "--db", db,
+                                         "--log-level",     "info"};
+        std::vector<char*> argv;
+        for (std::string& a : args) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        if (posix_spawn(&m_pid, HALVEX_SERVER_EXE, &actions, nullptr, argv.data(), environ) != 0) {
+            m_pid = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        m_err = fds[0];
+        // Wait for "listening on 127.0.0.1:PORT".
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (m_port == 0 && std::chrono::steady_clock::now() < deadline && ReadSome(200)) {
+            const std::size_t at = m_log.find("listening on 127.0.0.1:");
+            if (at != std::string::npos) {
+                m_port = std::atoi(m_log.c_str() + at + 23);
+            }
+        }
+    }
+
+    ~ServerProcess() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (m_err >= 0) {
+            close(m_err);
+        }
+    }
+
+    int Port() const { return m_port; }
+    const std::string& Log() const { return m_log; }
+
+    /// Sends SIGTERM and waits for the exit; the exit status, or -1 when it did not end in time.
+    int Terminate() {
+        kill(m_pid, SIGTERM);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            ReadSome(50);
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = -1;
+                while (ReadSome(0)) {
+                }
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+        }
+        return -1;
+    }
+
+private:
+    bool ReadSome(int timeoutMs) {
+        pollfd p{m_err, POLLIN, 0};
+        if (poll(&p, 1, timeoutMs) <= 0) {
+            return timeoutMs > 0; // nothing yet: keep waiting unless polling only
+        }
+        char buffer[4096];
+        const ssize_t n = read(m_err, buffer, sizeof(buffer));
+        if (n <= 0) {
+            return false;
+        }
+        m_log.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
+
+    pid_t m_pid = -1;
+    int m_err = -1;
+    int m_port = 0;
+    std::string m_log;
+};
+
+class Game {
+public:
+    explicit Game(int port) : m_client("127.0.0.1", port) {
+        m_client.set_tcp_nodelay(true);
+        m_client.set_keep_alive(true);
+    }
+
+    // A JSON message through the byte tables; the reply's JSON after its 4-byte key, or null.
+    Json Quest(int key, const Json& body, int* status = nullptr) {
+        std::string text = body.dump();
+        halvex::protocol::MapSend(std::span<char>(text));
+        auto res = m_client.Post(Path(key).c_str(), text, "application/octet-stream");
+        if (status) {
+            *status = res ? res->status : -1;
+        }
+        if (!res || res->status != 200) {
+            return Json();
+        }
+        std::string raw = res->body;
+        halvex::protocol::MapRecv(std::span<char>(raw));
+        return raw.size() > 4 ? Json::parse(raw.substr(4), nullptr, false) : Json();
+    }
+
+    // A racing message as a binary object stream, without the tables.
+    template <typename Reply>
+    bool Stream(int key, const halvex::protocol::TumbraxObject& body, Reply& reply, int& status) {
+        const std::vector<std::uint8_t> bytes = halvex::protocol::WriteNrbf(body);
+        auto res = m_client.Post(Path(key).c_str(), std::string(bytes.begin(), bytes.end()),
+                                 "application/octet-stream");
+        status = res ? res->status : -1;
+        std::string error;
+        return res && res->status == 200 &&
+               halvex::protocol::ReadNrbfAs(
+                   std::span(reinterpret_cast<const std::uint8_t*>(res->body.data()), res->body.size()),
+                   reply, error);
+    }
+
+    int Analytics(const Json& record) {
+        std::string text = record.dump();
+        halvex::protocol::MapSend(std::span<char>(text));
+        auto res = m_client.Post("/analytics", text, "application/octet-stream");
+        return res ? res->status : -1;
+    }
+
+    int Health() {
+        auto res = m_client.Get("/health");
+        return res ? res->status : -1;
+    }
+
+private:
+    static std::string Path(int key) {
+        std::string path = "/gamestatic.asmx/GameStaticData";
+        path += std::to_string(key);
+        return path;
+    }
+    httplib::Client m_client;
+};
+
+Json Identity(const std::string& machine) {
+    return {{"KindID", 4}, {"Machine", machine}};
+}
+
+std::vector<Tumbrax::AFrameDate> Frames(int n) {
+    std::vector<Tumbrax::AFrameDate> frames;
+    for (int i = 0; i < n; ++i) {
+        frames.push_back({static_cast<std::int16_t>(i * 10), static_cast<std::int16_t>(i), 0});
+    }
+    return frames;
+}
+
+TEST(ServerProcess, PlaysStopsOnSigtermAndKeepsEverything) {
+    const auto dir = std::filesystem::temp_directory_path() / "halvex-server-process";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string db = (dir / "server.db").string();
+    {
+        ServerProcess server(db);
+        ASSERT_GT(server.Port(), 0) << server.Log();
+        Game game(server.Port());
+        EXPECT_EQ(game.Health(), 200);
+
+        // Identity changes are confirmed.
+        Json nick = Identity("player-a");
+        nick["NickName"] = "Ana";
+        EXPECT_EQ(game.Quest(20008, nick)["NickName"], "Ana");
+        Json country = Identity("player-a");
+        country["CountryID"] = 5;
+        EXPECT_EQ(game.Quest(20007, country)["CountryID"], 5);
+
+        // Scores and stars, then the chain Score -> Star -> Racing.
+        for (const auto& [machine, score] : {std::pair{"player-a", 420.0}, std::pair{"player-b", 990.0}}) {
+            Json up = Identity(machine);
+            up["NickName"] = machine;
+            up["RankType"] = 1;
+            up["Num"] = score;
+            game.Quest(20005, up);
+        }
+        Json star = Identity("player-a");
+        star["NickName"] = "Ana";
+        star["RankType"] = 2;
+        star["Num"] = 12;
+        game.Quest(20005, star);
+        Json quest = Identity("player-a");
+        quest["rankType"] = 1;
+        const Json score = game.Quest(20006, quest);
+        EXPECT_EQ(score["RankType"], 1);
+        EXPECT_EQ(score["UserRank"], 2);
+        EXPECT_EQ(score["UserNickName"], "Ana");
+        quest["rankType"] = 2;
+        EXPECT_EQ(game.Quest(20006, quest)["UserRank"], 1);
+
+        // A racing upload answered with the standing; another player's run comes back as the opponent.
+        int status = 0;
+        Tumbrax::GameUserChapterRankInfo standing;
+        ASSERT_TRUE(game.Stream(
+            20009, Tumbrax::GameShadow{"com.halvex.game", "player-b", 4, 2, 1, 1, 2400, Frames(130)},
+            standing, status))
+            << status;
+        EXPECT_EQ(standing, (Tumbrax::GameUserChapterRankInfo{1, 2400, 1, 1}));
+        ASSERT_TRUE(game.Stream(
+            20009, Tumbrax::GameShadow{"com.halvex.game", "player-a", 4, 1, 1, 1, 3000, Frames(160)},
+            standing, status));
+        EXPECT_EQ(standing.UserRank, 2);
+        Tumbrax::GameShadowRequestList opponent;
+        ASSERT_TRUE(game.Stream(20010, Tumbrax::GameShadowRequest{"com.halvex.game", "player-a", 1, 1},
+                                opponent, status));
+        EXPECT_EQ(opponent.CarID, 2);
+        EXPECT_EQ(opponent.by, Frames(130));
+        quest["rankType"] = 3;
+        EXPECT_EQ(game.Quest(20013, quest)["UserRank"], 2);
+
+        // Bad input: refused, logged, and the server goes on.
+        Json bad = Identity("player-a");
+        bad["NickName"] = "a\u0001b";
+        game.Quest(20008, bad, &status);
+        EXPECT_EQ(status, 400);
+        EXPECT_EQ(game.Health(), 200);
+
+        for (const char* key : {"GameLogin", "gamelogin", "play"}) {
+            EXPECT_EQ(game.Analytics({{"PackageName", "com.halvex.game"},
+                                      {"TypeID", 4},
+                                      {"Machine", "player-a"},
+                                      {"MainKey", key},
+                                      {"SubKey", ""},
+                                      {"Dic", Json::object()}}),
+                      200);
+        }
+        EXPECT_EQ(server.Terminate(), 0) << server.Log();
+        EXPECT_NE(server.Log().find("refused (400): 20008: nickname has a control character"),
+                  std::string::npos)
+            << server.Log();
+        EXPECT_NE(server.Log().find("server: stopped"), std::string::npos) << server.Log();
+    }
+    {
+        // The analytics records are in the file, in the order they arrived.
+        std::string error;
+        auto storage = halvex::server::OpenSqliteStorage(db, error);
+        ASSERT_TRUE(storage) << error;
+        std::vector<halvex::server::AnalyticsRecord> records;
+        ASSERT_TRUE(storage->ReadAnalytics(0, 10, records));
+        ASSERT_EQ(records.size(), 3u);
+        EXPECT_EQ(Json::parse(records[0].body)["MainKey"], "GameLogin");
+        EXPECT_EQ(Json::parse(records[2].body)["MainKey"], "play");
+    }
+    {
+        ServerProcess server(db);
+        ASSERT_GT(server.Port(), 0) << server.Log();
+        Game game(server.Port());
+        Json quest = Identity("player-a");
+        quest["rankType"] = 1;
+        const Json score = game.Quest(20006, quest);
+        EXPECT_EQ(score["UserRank"], 2);
+        EXPECT_EQ(score["UserCountryID"], 5);
+        ASSERT_EQ(score["list"].size(), 2u);
+        EXPECT_EQ(score["list"][0]["NickName"], "player-b");
+        quest["rankType"] = 3;
+        EXPECT_EQ(game.Quest(20013, quest)["UserRank"], 2);
+        int status = 0;
+        Tumbrax::GameShadowRequestList opponent;
+        EXPECT_TRUE(game.Stream(20010, Tumbrax::GameShadowRequest{"com.halvex.game", "player-a", 1, 1},
+                                opponent, status));
+        EXPECT_EQ(server.Terminate(), 0) << server.Log();
+    }
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
