@@ -15,6 +15,7 @@
 #include <charconv>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -181,15 +182,17 @@ std::unique_ptr<GameServer> GameServer::Start(const ServerConfig& config, std::s
     http.new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
     http.set_payload_max_length(limits::kMaxBodyBytes);
     // An idle keep-alive connection holds a worker until this time-out (whole seconds only).
-    http.set_keep_alive_timeout(1);
+    http.set_keep_alive_timeout(2);
     http.set_keep_alive_max_count(1000);
     // Small replies: without this, Nagle and delayed acknowledgements add 40 ms to requests.
     http.set_tcp_nodelay(true);
     // Address reuse only: the library's default also shares the port (SO_REUSEPORT), which would let
-    // a second server start on a busy port silently.
-    http.set_socket_options([](socket_t sock) {
+    // a second server start on a busy port silently. The socket is kept to widen its backlog below.
+    auto listening = std::make_shared<std::atomic<int>>(-1);
+    http.set_socket_options([listening](socket_t sock) {
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&yes), sizeof(yes));
+        *listening = sock;
     });
     http.set_read_timeout(5, 0);
     http.set_write_timeout(5, 0);
@@ -217,9 +220,10 @@ std::unique_ptr<GameServer> GameServer::Start(const ServerConfig& config, std::s
             Write(ServerLogLevel::Warning, "server: refused (" + std::to_string(res.status) +
                                                "): " + Printable(req.method + " " + req.path));
         } else if (Enabled(ServerLogLevel::Debug)) {
-            Write(ServerLogLevel::Debug,
-                  "server: " + req.method + " " + req.path + " " + std::to_string(res.status) + " (" +
-                      std::to_string(req.body.size()) + " -> " + std::to_string(res.body.size()) + " bytes)");
+            Write(ServerLogLevel::Debug, "server: " + Printable(req.method + " " + req.path) + " " +
+                                             std::to_string(res.status) + " (" +
+                                             std::to_string(req.body.size()) + " -> " +
+                                             std::to_string(res.body.size()) + " bytes)");
         }
         t_logged = false;
     });
@@ -232,6 +236,11 @@ std::unique_ptr<GameServer> GameServer::Start(const ServerConfig& config, std::s
     if (impl->port <= 0) {
         error = "cannot listen on " + config.listenHost + ":" + std::to_string(config.port);
         return nullptr;
+    }
+    // The library listens with a backlog of 5: clients connecting at once beyond that lose their
+    // SYN and retry a second later. Listening again on the bound socket raises the backlog.
+    if (*listening >= 0) {
+        ::listen(*listening, SOMAXCONN);
     }
     impl->thread = std::thread([&http] { http.listen_after_bind(); });
     // Stop() must not race the accept loop's start, so wait until it runs.

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -13,7 +14,6 @@ namespace halvex::server {
 namespace {
 
 using Json = nlohmann::json;
-using OrderedJson = nlohmann::ordered_json;
 
 // Reads typed members of one JSON object, recording the first problem in `why`.
 class Members {
@@ -129,9 +129,87 @@ private:
     bool m_ok = false;
 };
 
-std::string Dump(const OrderedJson& j) {
-    return j.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
-}
+// Replies are written directly: they are built on every ranking request, and a JSON tree per reply
+// costs more than the storage lookups. Numbers print as JSON would (shortest round trip; a whole
+// double keeps ".0" so it reads back as a float).
+class JsonWriter {
+public:
+    JsonWriter& Begin(char bracket) {
+        Separate();
+        m_out.push_back(bracket);
+        m_first = true;
+        return *this;
+    }
+    JsonWriter& End(char bracket) {
+        m_out.push_back(bracket);
+        m_first = false;
+        return *this;
+    }
+    JsonWriter& Key(std::string_view name) {
+        Separate();
+        Quoted(name);
+        m_out.push_back(':');
+        m_first = true; // the value follows without a comma
+        return *this;
+    }
+    JsonWriter& String(std::string_view text) {
+        Separate();
+        Quoted(text);
+        return *this;
+    }
+    JsonWriter& Int(std::int64_t v) {
+        Separate();
+        char buffer[24];
+        const auto end = std::to_chars(buffer, buffer + sizeof(buffer), v).ptr;
+        m_out.append(buffer, end);
+        return *this;
+    }
+    JsonWriter& Double(double v) {
+        Separate();
+        if (!std::isfinite(v)) {
+            m_out += "null";
+            return *this;
+        }
+        char buffer[40];
+        const auto end = std::to_chars(buffer, buffer + sizeof(buffer), v).ptr;
+        const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+        m_out += text;
+        if (text.find_first_of(".eE") == std::string_view::npos) {
+            m_out += ".0";
+        }
+        return *this;
+    }
+    std::string Take() { return std::move(m_out); }
+
+private:
+    void Separate() {
+        if (!m_first) {
+            m_out.push_back(',');
+        }
+        m_first = false;
+    }
+    void Quoted(std::string_view text) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        m_out.push_back('"');
+        for (char c : text) {
+            const auto u = static_cast<unsigned char>(c);
+            if (c == '"' || c == '\\') {
+                m_out.push_back('\\');
+                m_out.push_back(c);
+            } else if (u < 0x20) {
+                m_out += "\\u00";
+                m_out.push_back(kHex[u >> 4]);
+                m_out.push_back(kHex[u & 0xF]);
+            } else {
+                m_out.push_back(c); // stored text is valid UTF-8 (checked on the way in)
+            }
+        }
+        m_out.push_back('"');
+    }
+
+    std::string m_out;
+    bool m_first = true;
+};
 
 } // namespace
 
@@ -187,76 +265,63 @@ bool ParseLevelQuery(std::string_view json, LevelQuery& out, std::string& why) {
 }
 
 std::string RankListJson(const RankPage& page, RankType type) {
-    OrderedJson list = OrderedJson::array();
+    JsonWriter w;
+    w.Begin('{').Key("list").Begin('[');
     for (const RankRow& row : page.top) {
-        OrderedJson entry;
-        entry["Rank"] = row.rank;
-        entry["NickName"] = row.nickName;
-        entry["Num"] = row.value;
-        entry["CountryID"] = row.countryId;
-        entry["Machine"] = row.machine == page.self.machine ? row.machine : std::string();
-        list.push_back(std::move(entry));
+        w.Begin('{');
+        w.Key("Rank").Int(row.rank);
+        w.Key("NickName").String(row.nickName);
+        w.Key("Num").Double(row.value);
+        w.Key("CountryID").Int(row.countryId);
+        w.Key("Machine").String(row.machine == page.self.machine ? row.machine : std::string_view());
+        w.End('}');
     }
-    OrderedJson j;
-    j["list"] = std::move(list);
-    j["UserRank"] = page.self.rank > 0 ? page.self.rank : limits::kNotRanked;
-    j["UserNickName"] = page.self.nickName;
-    j["UserNum"] = page.self.value;
-    j["UserCountryID"] = page.self.countryId;
-    j["RankType"] = static_cast<std::int32_t>(type);
-    return Dump(j);
+    w.End(']');
+    w.Key("UserRank").Int(page.self.rank > 0 ? page.self.rank : limits::kNotRanked);
+    w.Key("UserNickName").String(page.self.nickName);
+    w.Key("UserNum").Double(page.self.value);
+    w.Key("UserCountryID").Int(page.self.countryId);
+    w.Key("RankType").Int(static_cast<std::int32_t>(type));
+    return w.End('}').Take();
 }
 
 std::string CountryBackJson(std::string_view machine, std::int32_t countryId) {
-    OrderedJson j;
-    j["KindID"] = protocol::kGameKind;
-    j["Machine"] = std::string(machine);
-    j["CountryID"] = countryId;
-    return Dump(j);
+    JsonWriter w;
+    w.Begin('{').Key("KindID").Int(protocol::kGameKind).Key("Machine").String(machine);
+    return w.Key("CountryID").Int(countryId).End('}').Take();
 }
 
 std::string NickNameBackJson(std::string_view machine, std::string_view nickName) {
-    OrderedJson j;
-    j["KindID"] = protocol::kGameKind;
-    j["Machine"] = std::string(machine);
-    j["NickName"] = std::string(nickName);
-    return Dump(j);
+    JsonWriter w;
+    w.Begin('{').Key("KindID").Int(protocol::kGameKind).Key("Machine").String(machine);
+    return w.Key("NickName").String(nickName).End('}').Take();
 }
 
 std::string LevelRankListJson(const LevelPage& page, std::int32_t chapter, std::int32_t level) {
-    OrderedJson list = OrderedJson::array();
+    JsonWriter w;
+    w.Begin('{').Key("list").Begin('[');
     for (const LevelRow& row : page.top) {
-        OrderedJson entry;
-        entry["Rank"] = row.rank;
-        entry["NickName"] = row.nickName;
-        entry["GameScore"] = row.time;
-        list.push_back(std::move(entry));
+        w.Begin('{').Key("Rank").Int(row.rank).Key("NickName").String(row.nickName);
+        w.Key("GameScore").Int(row.time).End('}');
     }
-    OrderedJson j;
-    j["list"] = std::move(list);
-    j["UserRank"] = page.self.rank > 0 ? page.self.rank : limits::kNotRanked;
-    j["GameScore"] = page.self.time;
-    j["Chapter"] = chapter;
-    j["Level"] = level;
-    return Dump(j);
+    w.End(']');
+    w.Key("UserRank").Int(page.self.rank > 0 ? page.self.rank : limits::kNotRanked);
+    w.Key("GameScore").Int(page.self.time).Key("Chapter").Int(chapter).Key("Level").Int(level);
+    return w.End('}').Take();
 }
 
 std::string MyLevelRankJson(const LevelPage& page, std::int32_t chapter, std::int32_t level) {
-    OrderedJson j;
-    j["UserRank"] = page.self.rank > 0 ? page.self.rank : limits::kNotRanked;
-    j["GameScore"] = page.self.time;
-    j["Chapter"] = chapter;
-    j["Level"] = level;
-    return Dump(j);
+    JsonWriter w;
+    w.Begin('{').Key("UserRank").Int(page.self.rank > 0 ? page.self.rank : limits::kNotRanked);
+    w.Key("GameScore").Int(page.self.time).Key("Chapter").Int(chapter).Key("Level").Int(level);
+    return w.End('}').Take();
 }
 
 std::string RankUploadBackJson(std::string_view machine, RankType type, double best) {
-    OrderedJson j;
-    j["KindID"] = protocol::kGameKind;
-    j["Machine"] = std::string(machine);
-    j["RankType"] = static_cast<std::int32_t>(type);
-    j["Num"] = best;
-    return Dump(j);
+    JsonWriter w;
+    w.Begin('{').Key("KindID").Int(protocol::kGameKind).Key("Machine").String(machine);
+    w.Key("RankType").Int(static_cast<std::int32_t>(type)).Key("Num").Double(best);
+    return w.End('}').Take();
 }
 
 } // namespace halvex::server

@@ -6,6 +6,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -377,6 +379,7 @@ public:
 
     bool SetNickName(std::string_view machine, std::string_view nickName) override {
         std::lock_guard lock(m_writeMutex);
+        const Changed changed(m_writes);
         Query q(*m_writer, kSetNick);
         q.Bind(1, machine).Bind(2, nickName);
         return q.Run();
@@ -384,6 +387,7 @@ public:
 
     bool SetCountry(std::string_view machine, std::int32_t countryId) override {
         std::lock_guard lock(m_writeMutex);
+        const Changed changed(m_writes);
         Query q(*m_writer, kSetCountry);
         q.Bind(1, machine).Bind(2, static_cast<std::int64_t>(countryId));
         return q.Run();
@@ -395,6 +399,7 @@ public:
             return false; // racing values come only from runs
         }
         std::lock_guard lock(m_writeMutex);
+        const Changed changed(m_writes);
         Transaction tx(*m_writer);
         std::int64_t player = 0;
         if (!tx.Open() || !EnsurePlayer(machine, player)) {
@@ -451,10 +456,21 @@ public:
     bool Ranking(RankType type, std::string_view machine, std::size_t count, RankPage& page) override {
         page = RankPage{};
         page.self.machine = std::string(machine);
+        // The top rows are the same for every asking player until something is written.
+        const std::uint64_t version = m_writes.load(std::memory_order_acquire);
+        TopCache& cache = m_topCache[static_cast<std::size_t>(type) - 1];
+        bool cached = false;
+        {
+            std::lock_guard lock(cache.mutex);
+            if (cache.version == version && cache.count == count) {
+                page.top = cache.rows;
+                cached = true;
+            }
+        }
         Lease lease = Read();
         Conn& conn = *lease.conn;
-        const bool racing = type == RankType::Racing;
-        {
+        if (!cached) {
+            const bool racing = type == RankType::Racing;
             Query q(conn, racing ? kTopRacing : kTopBests);
             if (racing) {
                 q.Bind(1, static_cast<std::int64_t>(count));
@@ -474,6 +490,10 @@ public:
             if (q.Failed()) {
                 return false;
             }
+            std::lock_guard lock(cache.mutex);
+            cache.version = version;
+            cache.count = count;
+            cache.rows = page.top;
         }
         return SelfRow(conn, type, machine, page.self);
     }
@@ -491,6 +511,7 @@ public:
     bool SubmitRun(const RaceRun& run, bool& improved) override {
         improved = false;
         std::lock_guard lock(m_writeMutex);
+        const Changed changed(m_writes);
         Transaction tx(*m_writer);
         std::int64_t player = 0;
         if (!tx.Open() || !EnsurePlayer(run.machine, player)) {
@@ -690,6 +711,7 @@ public:
 
     bool Import(std::span<const PlayerImport> players) override {
         std::lock_guard lock(m_writeMutex);
+        const Changed changed(m_writes);
         Transaction tx(*m_writer);
         if (!tx.Open()) {
             return false;
@@ -751,6 +773,23 @@ public:
     }
 
 private:
+    // Counts the writes: bumped when a write method ends (changed or not), after its commit and its
+    // index updates, so a cache filled under an older count is never used again.
+    struct Changed {
+        explicit Changed(std::atomic<std::uint64_t>& writes) : m_writes(writes) {}
+        ~Changed() { m_writes.fetch_add(1, std::memory_order_release); }
+        Changed(const Changed&) = delete;
+        Changed& operator=(const Changed&) = delete;
+        std::atomic<std::uint64_t>& m_writes;
+    };
+
+    struct TopCache {
+        std::mutex mutex;
+        std::uint64_t version = ~std::uint64_t{0};
+        std::size_t count = 0;
+        std::vector<RankRow> rows;
+    };
+
     // A connection for reading: one of the pool (file), or the single connection under the write
     // lock (memory, where a database lives in one connection only).
     struct Lease {
@@ -983,6 +1022,8 @@ private:
     OrderIndex m_racing;
     std::map<std::pair<std::int32_t, std::int32_t>, OrderIndex> m_levels;
     int m_lockFd = -1;
+    std::atomic<std::uint64_t> m_writes{0};
+    std::array<TopCache, 3> m_topCache; // Score, Star, Racing
 };
 
 } // namespace

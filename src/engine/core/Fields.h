@@ -94,7 +94,8 @@ inline void Field(FieldVisitor& v, std::string_view name, AssetSlot& f) {
 template <class T>
 requires((std::is_integral_v<T> && !std::is_same_v<T, bool>) ||
          std::is_enum_v<T>) void Field(FieldVisitor& v, std::string_view name, T& f) {
-    using U = std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>, std::type_identity<T>>::type;
+    using U =
+        typename std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>, std::type_identity<T>>::type;
     auto wide = static_cast<std::int64_t>(static_cast<U>(f));
     v.Value(name, wide);
     using L = std::numeric_limits<U>;

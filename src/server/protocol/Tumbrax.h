@@ -7,7 +7,8 @@
 
 // The racing-record classes exchanged as binary object streams (see Nrbf.h). Field names, types and
 // order are the wire contract: the stream names every member and the reader matches them by name.
-// A string member that arrives as null reads as an empty string.
+// A string member that arrives as null reads as an empty string; a null element of a frame array
+// reads as a zero frame (keeping the positions of the others).
 namespace Tumbrax {
 
 /// One recorded frame: X, Y in hundredths of a unit, R in tenths of a degree.

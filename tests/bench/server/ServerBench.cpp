@@ -166,7 +166,7 @@ void BM_RankQuest20006(benchmark::State& state) {
                             .count());
                     if (!res || res->status != 200) {
                         if (failed++ == 0) {
-                            std::fprintf(stderr, "bench: request failed: %s\n",
+                            std::fprintf(stderr, "bench: request failed after %.1f ms: %s\n", mine.back(),
                                          res ? std::to_string(res->status).c_str()
                                              : httplib::to_string(res.error()).c_str());
                         }
@@ -192,6 +192,8 @@ void BM_RankQuest20006(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kClients * kRequestsPerClient);
     state.counters["p50_ms"] = Percentile(latencies, 0.50);
     state.counters["p99_ms"] = Percentile(latencies, 0.99);
+    state.counters["max_ms"] =
+        latencies.empty() ? 0.0 : *std::max_element(latencies.begin(), latencies.end());
     state.counters["failures"] = static_cast<double>(failures);
     server->Stop();
 }

@@ -128,6 +128,11 @@ TEST_F(ServiceTest, NicknameAndCountryAreConfirmed) {
     EXPECT_EQ(nick.dump(), R"({"KindID":4,"Machine":"m-a","NickName":"小明"})");
     const Json country = Post(20007, {{"KindID", 4}, {"Machine", "m-a"}, {"CountryID", 21}});
     EXPECT_EQ(country.dump(), R"({"KindID":4,"Machine":"m-a","CountryID":21})");
+    // Quotes and backslashes are escaped in every reply.
+    EXPECT_EQ(Post(20008, {{"KindID", 4}, {"Machine", "m-q"}, {"NickName", R"(a"b\c)"}})["NickName"],
+              R"(a"b\c)");
+    Score("m-q", 1);
+    EXPECT_EQ(Quest("m-q", 1)["list"][0]["NickName"], R"(a"b\c)");
     Score("m-a", 5);
     const Json list = Quest("m-a", 1);
     EXPECT_EQ(list["UserNickName"], "小明");

@@ -146,6 +146,32 @@ TEST_P(StorageTest, RanksOrderByValueThenByWhoReachedItFirst) {
     EXPECT_EQ(Rank(RankType::Score, "c"), 4);
 }
 
+// The top rows are cached between writes; every kind of write must show in the next list.
+TEST_P(StorageTest, ListsFollowEveryWrite) {
+    Submit(RankType::Score, "a", 10, "Ann");
+    RankPage page;
+    ASSERT_TRUE(S().Ranking(RankType::Score, "a", 5, page));
+    ASSERT_TRUE(S().Ranking(RankType::Score, "a", 5, page)); // served from the cache
+    ASSERT_TRUE(S().SetNickName("a", "Anna"));
+    ASSERT_TRUE(S().Ranking(RankType::Score, "b", 5, page));
+    EXPECT_EQ(page.top.at(0).nickName, "Anna");
+    ASSERT_TRUE(S().SetCountry("a", 8));
+    ASSERT_TRUE(S().Ranking(RankType::Score, "b", 5, page));
+    EXPECT_EQ(page.top.at(0).countryId, 8);
+    Submit(RankType::Score, "b", 20, "Bob");
+    ASSERT_TRUE(S().Ranking(RankType::Score, "b", 5, page));
+    ASSERT_EQ(page.top.size(), 2u);
+    EXPECT_EQ(page.top[0].nickName, "Bob");
+    ASSERT_TRUE(S().Ranking(RankType::Score, "b", 1, page)); // another length is not the cached one
+    EXPECT_EQ(page.top.size(), 1u);
+    Run("a", 1, 1, 500);
+    ASSERT_TRUE(S().Ranking(RankType::Racing, "a", 5, page));
+    ASSERT_EQ(page.top.size(), 1u);
+    Run("b", 1, 1, 400);
+    ASSERT_TRUE(S().Ranking(RankType::Racing, "a", 5, page));
+    EXPECT_EQ(page.top.at(0).machine, "b");
+}
+
 TEST_P(StorageTest, RunsKeepTheBestPerLevel) {
     EXPECT_TRUE(Run("a", 1, 1, 5000));
     EXPECT_FALSE(Run("a", 1, 1, 5000)); // equal: not better
