@@ -34,7 +34,7 @@ std::string GeneralFloat(double v) {
     return buf;
 }
 
-int SpecNumber(std::string_view s, int fallback) {
+int PatternNumber(std::string_view s, int fallback) {
     if (s.empty()) {
         return fallback;
     }
@@ -50,7 +50,7 @@ int SpecNumber(std::string_view s, int fallback) {
 
 } // namespace
 
-std::string FormatArg::ToString(std::string_view spec) const {
+std::string FormatArg::ToString(std::string_view pattern) const {
     if (m_kind == Kind::Text) {
         return std::string(m_text);
     }
@@ -63,28 +63,28 @@ std::string FormatArg::ToString(std::string_view spec) const {
     std::string asInteger = m_kind == Kind::Int    ? std::to_string(m_int)
                             : m_kind == Kind::UInt ? std::to_string(m_uint)
                                                    : std::string();
-    if (spec.empty()) {
+    if (pattern.empty()) {
         return m_kind == Kind::Float ? GeneralFloat(m_float) : asInteger;
     }
-    char letter = spec[0];
+    char letter = pattern[0];
     if (letter == 'D' || letter == 'd') {
         if (m_kind == Kind::Float) {
             return GeneralFloat(m_float);
         }
-        return PadDigits(asInteger, static_cast<std::size_t>(SpecNumber(spec.substr(1), 0)));
+        return PadDigits(asInteger, static_cast<std::size_t>(PatternNumber(pattern.substr(1), 0)));
     }
     if (letter == 'F' || letter == 'f' || letter == 'N' || letter == 'n') {
-        return Fixed(asFloat, SpecNumber(spec.substr(1), 2));
+        return Fixed(asFloat, PatternNumber(pattern.substr(1), 2));
     }
     // Custom patterns of zeros: "00" pads, "0.00" fixes the decimals.
     if (letter == '0' || letter == '#') {
-        std::size_t dot = spec.find('.');
-        std::string_view intPart = spec.substr(0, dot);
+        std::size_t dot = pattern.find('.');
+        std::string_view intPart = pattern.substr(0, dot);
         std::size_t width = 0;
         for (char c : intPart) {
             width += c == '0' ? 1 : 0;
         }
-        int decimals = dot == std::string_view::npos ? 0 : static_cast<int>(spec.size() - dot - 1);
+        int decimals = dot == std::string_view::npos ? 0 : static_cast<int>(pattern.size() - dot - 1);
         std::string text = Fixed(asFloat, decimals);
         std::size_t point = text.find('.');
         std::string whole = text.substr(0, point);
@@ -125,12 +125,12 @@ std::string FormatList(std::string_view format, std::initializer_list<FormatArg>
         }
         std::string_view hole = format.substr(i + 1, close - i - 1);
         std::size_t colon = hole.find(':');
-        int index = SpecNumber(hole.substr(0, colon), -1);
+        int index = PatternNumber(hole.substr(0, colon), -1);
         if (index < 0 || static_cast<std::size_t>(index) >= list.size()) {
             out += format.substr(i, close - i + 1);
         } else {
-            std::string_view spec = colon == std::string_view::npos ? "" : hole.substr(colon + 1);
-            out += list[static_cast<std::size_t>(index)]->ToString(spec);
+            std::string_view pattern = colon == std::string_view::npos ? "" : hole.substr(colon + 1);
+            out += list[static_cast<std::size_t>(index)]->ToString(pattern);
         }
         i = close;
     }

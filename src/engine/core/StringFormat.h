@@ -28,8 +28,8 @@ public:
     FormatArg(const std::string& v) : m_kind(Kind::Text), m_text(v) {}
     FormatArg(const char* v) : m_kind(Kind::Text), m_text(v ? v : "") {}
 
-    /// The argument as text under a format spec ("" for the default, "D2", "F1", "N0", "00", "0.00").
-    std::string ToString(std::string_view spec) const;
+    /// The argument as text under a format pattern ("" for the default, "D2", "F1", "N0", "00", "0.00").
+    std::string ToString(std::string_view pattern) const;
 
 private:
     Kind m_kind;

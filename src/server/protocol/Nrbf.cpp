@@ -163,17 +163,17 @@ const char* PrimitiveName(std::uint8_t type) {
 
 enum class MemberKind : std::uint8_t { String, Int16, Int32, Int64, FrameArray };
 
-struct MemberSpec {
+struct MemberLayout {
     std::string_view name;
     MemberKind kind;
 };
 
-struct ClassSpec {
+struct ClassLayout {
     std::string_view name;
-    std::span<const MemberSpec> members;
+    std::span<const MemberLayout> members;
 };
 
-constexpr std::array<MemberSpec, 8> kGameShadowMembers = {{
+constexpr std::array<MemberLayout, 8> kGameShadowMembers = {{
     {"PackageName", MemberKind::String},
     {"Machine", MemberKind::String},
     {"TypeID", MemberKind::Int32},
@@ -183,25 +183,25 @@ constexpr std::array<MemberSpec, 8> kGameShadowMembers = {{
     {"GameScore", MemberKind::Int64},
     {"by", MemberKind::FrameArray},
 }};
-constexpr std::array<MemberSpec, 3> kFrameMembers = {{
+constexpr std::array<MemberLayout, 3> kFrameMembers = {{
     {"X", MemberKind::Int16},
     {"Y", MemberKind::Int16},
     {"R", MemberKind::Int16},
 }};
-constexpr std::array<MemberSpec, 4> kRequestMembers = {{
+constexpr std::array<MemberLayout, 4> kRequestMembers = {{
     {"PackageName", MemberKind::String},
     {"Machine", MemberKind::String},
     {"Chapter", MemberKind::Int32},
     {"Level", MemberKind::Int32},
 }};
-constexpr std::array<MemberSpec, 5> kRequestListMembers = {{
+constexpr std::array<MemberLayout, 5> kRequestListMembers = {{
     {"Rank", MemberKind::Int32},
     {"Chapter", MemberKind::Int32},
     {"Level", MemberKind::Int32},
     {"CarID", MemberKind::Int32},
     {"by", MemberKind::FrameArray},
 }};
-constexpr std::array<MemberSpec, 4> kRankInfoMembers = {{
+constexpr std::array<MemberLayout, 4> kRankInfoMembers = {{
     {"UserRank", MemberKind::Int32},
     {"GameScore", MemberKind::Int64},
     {"Chapter", MemberKind::Int32},
@@ -209,7 +209,7 @@ constexpr std::array<MemberSpec, 4> kRankInfoMembers = {{
 }};
 
 // Indexed like the alternatives of TumbraxObject.
-const std::array<ClassSpec, 5> kClasses = {{
+const std::array<ClassLayout, 5> kClasses = {{
     {"Tumbrax.GameShadow", kGameShadowMembers},
     {"Tumbrax.AFrameDate", kFrameMembers},
     {"Tumbrax.GameShadowRequest", kRequestMembers},
@@ -308,15 +308,15 @@ private:
     void WriteClassRecord(std::size_t classIndex, std::int32_t objectId, const std::vector<FieldRef>& fields,
                           const std::optional<std::vector<Tumbrax::AFrameDate>>*& frames,
                           std::int32_t& arrayId) {
-        const ClassSpec& spec = kClasses[classIndex];
+        const ClassLayout& layout = kClasses[classIndex];
         m_w.U8(kClassWithMembersAndTypes);
         m_w.I32(objectId);
-        m_w.Lps(spec.name);
-        m_w.I32(static_cast<std::int32_t>(spec.members.size()));
-        for (const MemberSpec& m : spec.members) {
+        m_w.Lps(layout.name);
+        m_w.I32(static_cast<std::int32_t>(layout.members.size()));
+        for (const MemberLayout& m : layout.members) {
             m_w.Lps(m.name);
         }
-        for (const MemberSpec& m : spec.members) {
+        for (const MemberLayout& m : layout.members) {
             switch (m.kind) {
             case MemberKind::String:
                 m_w.U8(kBtString);
@@ -329,7 +329,7 @@ private:
                 break;
             }
         }
-        for (const MemberSpec& m : spec.members) {
+        for (const MemberLayout& m : layout.members) {
             switch (m.kind) {
             case MemberKind::Int16:
                 m_w.U8(kPtInt16);
@@ -1131,16 +1131,16 @@ private:
     }
 
     bool BindClass(const Object& object, std::size_t classIndex, const std::vector<FieldRef>& fields) {
-        const ClassSpec& spec = kClasses[classIndex];
+        const ClassLayout& layout = kClasses[classIndex];
         const ClassMeta& meta = *object.meta;
-        if (meta.names.size() != spec.members.size()) {
+        if (meta.names.size() != layout.members.size()) {
             return BindFail(object, "class " + meta.name + " has " + std::to_string(meta.names.size()) +
-                                        " members, expected " + std::to_string(spec.members.size()));
+                                        " members, expected " + std::to_string(layout.members.size()));
         }
-        for (std::size_t m = 0; m < spec.members.size(); ++m) {
+        for (std::size_t m = 0; m < layout.members.size(); ++m) {
             std::size_t found = meta.names.size();
             for (std::size_t i = 0; i < meta.names.size(); ++i) {
-                if (meta.names[i] == spec.members[m].name) {
+                if (meta.names[i] == layout.members[m].name) {
                     if (found != meta.names.size()) {
                         return BindFail(object, "member " + meta.names[i] + " appears twice");
                     }
@@ -1148,17 +1148,17 @@ private:
                 }
             }
             if (found == meta.names.size()) {
-                return BindFail(object,
-                                "class " + meta.name + " lacks member " + std::string(spec.members[m].name));
+                return BindFail(object, "class " + meta.name + " lacks member " +
+                                            std::string(layout.members[m].name));
             }
-            if (!BindMember(object, spec.members[m], object.values[found], fields[m])) {
+            if (!BindMember(object, layout.members[m], object.values[found], fields[m])) {
                 return false;
             }
         }
         return true;
     }
 
-    bool BindInt(const Object& object, const MemberSpec& member, const Value& v, std::uint8_t expected,
+    bool BindInt(const Object& object, const MemberLayout& member, const Value& v, std::uint8_t expected,
                  std::int64_t& out) {
         if (v.kind != Value::Kind::Primitive || v.primitive != expected) {
             const std::string got = v.kind == Value::Kind::Null  ? "null"
@@ -1171,7 +1171,7 @@ private:
         return true;
     }
 
-    bool BindMember(const Object& object, const MemberSpec& member, const Value& v, const FieldRef& field) {
+    bool BindMember(const Object& object, const MemberLayout& member, const Value& v, const FieldRef& field) {
         std::int64_t n = 0;
         switch (member.kind) {
         case MemberKind::Int16:
@@ -1213,7 +1213,7 @@ private:
         return false;
     }
 
-    bool BindFrames(const Object& object, const MemberSpec& member, const Value& v,
+    bool BindFrames(const Object& object, const MemberLayout& member, const Value& v,
                     std::optional<std::vector<Tumbrax::AFrameDate>>& out) {
         if (v.kind == Value::Kind::Null) {
             out.reset();
