@@ -484,6 +484,28 @@ void Scene::CompactComponents() {
 
 // ---- Queries ---------------------------------------------------------------------------------
 
+GameObject* Scene::FindActive(const std::function<bool(GameObject&)>& match) const {
+    // Depth first in hierarchy order, skipping inactive subtrees.
+    std::vector<GameObject*> stack;
+    for (auto it = m_roots.rbegin(); it != m_roots.rend(); ++it) {
+        stack.push_back(it->get());
+    }
+    while (!stack.empty()) {
+        GameObject* g = stack.back();
+        stack.pop_back();
+        if (!g->m_activeInHierarchy) {
+            continue;
+        }
+        if (match(*g)) {
+            return g;
+        }
+        for (auto it = g->m_children.rbegin(); it != g->m_children.rend(); ++it) {
+            stack.push_back(it->get());
+        }
+    }
+    return nullptr;
+}
+
 GameObject* Scene::Find(std::string_view nameOrPath) const {
     std::size_t slash = nameOrPath.find('/');
     if (slash != std::string_view::npos) {
@@ -498,51 +520,22 @@ GameObject* Scene::Find(std::string_view nameOrPath) const {
         }
         return nullptr;
     }
-    std::vector<GameObject*> stack;
-    for (auto it = m_roots.rbegin(); it != m_roots.rend(); ++it) {
-        stack.push_back(it->get());
-    }
-    while (!stack.empty()) {
-        GameObject* g = stack.back();
-        stack.pop_back();
-        if (!g->m_activeInHierarchy) {
-            continue;
-        }
-        if (g->m_name == nameOrPath) {
-            return g;
-        }
-        for (auto it = g->m_children.rbegin(); it != g->m_children.rend(); ++it) {
-            stack.push_back(it->get());
-        }
-    }
-    return nullptr;
+    return FindActive([&](GameObject& g) { return g.m_name == nameOrPath; });
 }
 
 std::vector<GameObject*> Scene::FindGameObjectsWithTag(std::string_view tag) const {
     std::vector<GameObject*> out;
-    std::vector<GameObject*> stack;
-    for (auto it = m_roots.rbegin(); it != m_roots.rend(); ++it) {
-        stack.push_back(it->get());
-    }
-    while (!stack.empty()) {
-        GameObject* g = stack.back();
-        stack.pop_back();
-        if (!g->m_activeInHierarchy) {
-            continue;
+    FindActive([&](GameObject& g) {
+        if (g.m_tag == tag) {
+            out.push_back(&g);
         }
-        if (g->m_tag == tag) {
-            out.push_back(g);
-        }
-        for (auto it = g->m_children.rbegin(); it != g->m_children.rend(); ++it) {
-            stack.push_back(it->get());
-        }
-    }
+        return false;
+    });
     return out;
 }
 
 GameObject* Scene::FindWithTag(std::string_view tag) const {
-    auto all = FindGameObjectsWithTag(tag);
-    return all.empty() ? nullptr : all.front();
+    return FindActive([&](GameObject& g) { return g.m_tag == tag; });
 }
 
 // ---- Current-scene helpers -------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/RoutineScheduler.h"
 
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <typeindex>
@@ -122,7 +123,8 @@ private:
     void DestroyTree(GameObject& object);
     void DestroyComponentNow(Component& c);
     void CompactComponents();
-    void CollectAll(std::vector<Component*>& out) const;
+    /// The first active object (depth first, in hierarchy order) for which `match` is true.
+    GameObject* FindActive(const std::function<bool(GameObject&)>& match) const;
     template <class F>
     void ForEachActive(F&& f) const;
 
