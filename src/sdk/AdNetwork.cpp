@@ -205,14 +205,8 @@ void AdNetwork::Show(AdKind kind, const std::string& unitId, const std::string& 
     if (m_stopping || kind == AdKind::Native) {
         return; // native ads are shown by registering their view
     }
-    Event event;
-    event.kind = kind;
-    event.unitId = unitId;
+    Event event = UnitEvent(kind, unitId, EventType::ShowFailed);
     auto it = m_units.find({kind, unitId});
-    if (it != m_units.end()) {
-        event.generation = it->second.generation;
-    }
-    event.type = EventType::ShowFailed;
     if (it == m_units.end() || !it->second.loaded) {
         event.error = "not loaded";
     } else if (m_active) {
@@ -272,12 +266,7 @@ bool AdNetwork::RegisterNativeView(const std::string& unitId, int left, int top,
         unit.visibleViews.end()) {
         unit.visibleViews.push_back(campaignIndex);
     }
-    Event event;
-    event.kind = AdKind::Native;
-    event.unitId = unitId;
-    event.generation = unit.generation;
-    event.type = EventType::Impression;
-    Post(std::move(event), 0);
+    Post(UnitEvent(AdKind::Native, unitId, EventType::Impression), 0);
     return true;
 }
 
@@ -300,12 +289,7 @@ bool AdNetwork::ReportNativeClicked(const std::string& unitId, int campaignIndex
     if (std::find(views.begin(), views.end(), campaignIndex) == views.end()) {
         return false;
     }
-    Event event;
-    event.kind = AdKind::Native;
-    event.unitId = unitId;
-    event.generation = it->second.generation;
-    event.type = EventType::Clicked;
-    Post(std::move(event), 0);
+    Post(UnitEvent(AdKind::Native, unitId, EventType::Clicked), 0);
     return true;
 }
 
@@ -318,6 +302,17 @@ bool AdNetwork::ReportClosed(double seconds) {
     return CloseActive(seconds);
 }
 
+AdNetwork::Event AdNetwork::UnitEvent(AdKind kind, const std::string& unitId, EventType type) const {
+    Event event;
+    event.kind = kind;
+    event.unitId = unitId;
+    event.type = type;
+    if (auto it = m_units.find({kind, unitId}); it != m_units.end()) {
+        event.generation = it->second.generation;
+    }
+    return event;
+}
+
 bool AdNetwork::ReportWatchedToEnd() {
     return CloseActive(std::nullopt);
 }
@@ -327,12 +322,7 @@ bool AdNetwork::CloseActive(std::optional<double> seconds) {
     if (!m_active) {
         return false;
     }
-    Event event;
-    event.kind = m_active->kind;
-    event.unitId = m_active->unitId;
-    auto it = m_units.find({event.kind, event.unitId});
-    event.generation = it != m_units.end() ? it->second.generation : 0;
-    event.type = EventType::Closed;
+    Event event = UnitEvent(m_active->kind, m_active->unitId, EventType::Closed);
     // Only a rewarded video earns, and only when it ran to its end.
     event.converted =
         m_active->kind == AdKind::RewardedVideo && (!seconds || *seconds >= m_active->durationSeconds);
@@ -346,13 +336,7 @@ bool AdNetwork::ReportClicked() {
     if (!m_active) {
         return false;
     }
-    Event event;
-    event.kind = m_active->kind;
-    event.unitId = m_active->unitId;
-    auto it = m_units.find({event.kind, event.unitId});
-    event.generation = it != m_units.end() ? it->second.generation : 0;
-    event.type = EventType::Clicked;
-    Post(std::move(event), 0);
+    Post(UnitEvent(m_active->kind, m_active->unitId, EventType::Clicked), 0);
     return true;
 }
 

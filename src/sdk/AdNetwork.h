@@ -113,7 +113,9 @@ private:
         std::vector<NativeCampaign> campaigns;
     };
 
-    void Post(Event event, int delayMs); // caller holds m_state
+    /// An event for a unit, carrying its current generation (0 for an unknown unit).
+    Event UnitEvent(AdKind kind, const std::string& unitId, EventType type) const; // caller holds m_state
+    void Post(Event event, int delayMs);                                           // caller holds m_state
     void WorkerLoop();
     void Deliver(Event& event);
     void Log(const std::string& text) const;         // caller holds m_state
