@@ -28,8 +28,8 @@ constexpr std::array<CampaignSource, 4> kCampaigns{{
      "ads/chef_cover.png"},
 }};
 
-// A native request returns this many campaigns (the adapter asks for three big-image ads).
-constexpr std::size_t kCampaignsPerFill = 3;
+// Campaigns one native fill may hold at most (a registration asks for its own number).
+constexpr int kMaxCampaignsPerFill = 10;
 
 const char* KindName(AdKind kind) {
     switch (kind) {
@@ -108,7 +108,24 @@ bool AdNetwork::PreRegisterNative(const std::vector<NativeUnitDef>& units) {
         Unit& unit = m_units[{AdKind::Native, def.unitId}];
         unit.generation = m_nextGeneration++;
         unit.partnerPlacementId = def.partnerPlacementId;
+        unit.category = std::string(kDefaultCategory);
+        if (!def.templates.empty()) {
+            unit.campaignsPerFill =
+                static_cast<std::size_t>(std::clamp(def.templates.front().adsNum, 1, kMaxCampaignsPerFill));
+        }
     }
+    return true;
+}
+
+bool AdNetwork::PreRequestNative(const std::string& unitId, const std::string& partnerPlacementId,
+                                 const std::string& category) {
+    std::lock_guard lock(m_state);
+    auto it = m_units.find({AdKind::Native, unitId});
+    if (m_stopping || it == m_units.end()) {
+        return false;
+    }
+    it->second.partnerPlacementId = partnerPlacementId;
+    it->second.category = category;
     return true;
 }
 
@@ -183,7 +200,7 @@ void AdNetwork::Request(AdKind kind, const std::string& unitId) {
     if (filled) {
         event.type = EventType::Loaded;
         if (kind == AdKind::Native) {
-            event.campaigns = PickCampaigns();
+            event.campaigns = PickCampaigns(unit.campaignsPerFill);
         }
     } else {
         event.type = EventType::LoadFailed;
@@ -219,6 +236,7 @@ void AdNetwork::Show(AdKind kind, const std::string& unitId, const std::string& 
         const auto& source =
             kCampaigns[std::uniform_int_distribution<std::size_t>(0, kCampaigns.size() - 1)(m_rng)];
         ActiveAd ad;
+        ad.showId = m_nextShowId++;
         ad.kind = kind;
         ad.unitId = unitId;
         ad.rewardId = rewardId;
@@ -266,6 +284,7 @@ bool AdNetwork::RegisterNativeView(const std::string& unitId, int left, int top,
         unit.visibleViews.end()) {
         unit.visibleViews.push_back(campaignIndex);
     }
+    unit.loaded = false; // the fill is on screen: the next request fetches fresh campaigns
     Post(UnitEvent(AdKind::Native, unitId, EventType::Impression), 0);
     return true;
 }
@@ -374,6 +393,15 @@ std::size_t AdNetwork::PendingEvents() const {
     return m_queue.size();
 }
 
+std::size_t AdNetwork::ListenerCount(AdKind kind) const {
+    std::lock_guard lock(m_state);
+    if (kind == AdKind::Native) {
+        return m_nativeListeners.size();
+    }
+    auto it = m_listeners.find(kind);
+    return it == m_listeners.end() ? 0 : it->second.size();
+}
+
 void AdNetwork::Post(Event event, int delayMs) {
     event.due = Clock::now() + std::chrono::milliseconds(delayMs);
     event.seq = m_nextSeq++;
@@ -381,10 +409,10 @@ void AdNetwork::Post(Event event, int delayMs) {
     m_wake.notify_all();
 }
 
-std::vector<NativeCampaign> AdNetwork::PickCampaigns() {
+std::vector<NativeCampaign> AdNetwork::PickCampaigns(std::size_t count) {
     const std::size_t first = std::uniform_int_distribution<std::size_t>(0, kCampaigns.size() - 1)(m_rng);
     std::vector<NativeCampaign> out;
-    for (std::size_t i = 0; i < kCampaignsPerFill; ++i) {
+    for (std::size_t i = 0; i < std::min(count, kCampaigns.size()); ++i) {
         const std::size_t n = (first + i) % kCampaigns.size();
         const auto& source = kCampaigns[n];
         out.push_back({static_cast<int>(n), source.name, source.desc, source.call,
@@ -405,7 +433,9 @@ void AdNetwork::WorkerLoop() {
             return a.due != b.due ? a.due < b.due : a.seq < b.seq;
         });
         if (next->due > Clock::now()) {
-            m_wake.wait_until(lock, next->due);
+            // A copy: the queue may grow (and move its events) while the lock is released.
+            const Clock::time_point due = next->due;
+            m_wake.wait_until(lock, due);
             continue;
         }
         const std::uint64_t seq = next->seq;

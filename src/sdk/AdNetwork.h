@@ -12,6 +12,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -23,6 +24,9 @@ namespace halvex::sdk {
 /// except `Shutdown` (which joins that thread).
 class AdNetwork {
 public:
+    /// The category a native request asks for unless told otherwise.
+    static constexpr std::string_view kDefaultCategory = "all";
+
     /// Starts the worker thread with these settings.
     explicit AdNetwork(NetworkSettings settings = {});
     /// Shuts down (see `Shutdown`).
@@ -39,6 +43,10 @@ public:
     bool PreRegister(AdKind kind, const std::vector<std::string>& unitIds);
     /// Registers native units; false when not initialised.
     bool PreRegisterNative(const std::vector<NativeUnitDef>& units);
+    /// Sets the partner placement id and category a registered native unit's requests carry (the
+    /// templates stay those it was registered with); raises no event; false for an unknown unit.
+    bool PreRequestNative(const std::string& unitId, const std::string& partnerPlacementId,
+                          const std::string& category = std::string(kDefaultCategory));
     /// Forgets a unit: its pending events are dropped and none is raised for it after return.
     void UnregisterUnit(AdKind kind, const std::string& unitId);
 
@@ -59,7 +67,8 @@ public:
     void Show(AdKind kind, const std::string& unitId, const std::string& rewardId = {},
               const std::string& userId = {});
 
-    /// Marks a loaded native campaign visible (raises an impression); false for an unknown unit or index.
+    /// Marks a campaign of the unit's last fill visible (raises an impression) and uses the fill
+    /// up, so the next request fetches fresh campaigns; false for an unknown unit or index.
     bool RegisterNativeView(const std::string& unitId, int left, int top, int width, int height,
                             int campaignIndex);
     /// Marks the campaign's view gone; false when it was not registered.
@@ -85,6 +94,8 @@ public:
     void SetSettings(const NetworkSettings& settings);
     /// Test API: number of events waiting to be raised.
     std::size_t PendingEvents() const;
+    /// Test API: receivers added for a kind (native receivers for `Native`).
+    std::size_t ListenerCount(AdKind kind) const;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -95,6 +106,8 @@ private:
     struct Unit {
         std::uint64_t generation = 0;
         std::string partnerPlacementId;
+        std::string category;
+        std::size_t campaignsPerFill = 3;
         bool loaded = false;
         bool pending = false; // a request is in flight
         std::vector<NativeCampaign> campaigns;
@@ -118,8 +131,8 @@ private:
     void Post(Event event, int delayMs);                                           // caller holds m_state
     void WorkerLoop();
     void Deliver(Event& event);
-    void Log(const std::string& text) const;         // caller holds m_state
-    std::vector<NativeCampaign> PickCampaigns();     // caller holds m_state
+    void Log(const std::string& text) const;                      // caller holds m_state
+    std::vector<NativeCampaign> PickCampaigns(std::size_t count); // caller holds m_state
     bool CloseActive(std::optional<double> seconds); // nullopt: watched to the end; caller holds nothing
 
     mutable std::recursive_mutex m_dispatch; // held while listeners run; taken before m_state
@@ -131,6 +144,7 @@ private:
     bool m_stopping = false;
     std::uint64_t m_nextGeneration = 1;
     std::uint64_t m_nextSeq = 0;
+    std::uint64_t m_nextShowId = 1;
     std::map<UnitKey, Unit> m_units;
     std::vector<Event> m_queue;
     std::map<AdKind, std::vector<FullScreenListener*>> m_listeners;

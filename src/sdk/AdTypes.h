@@ -10,10 +10,20 @@ namespace halvex::sdk {
 /// The four kinds of ad unit the network serves; events are global per kind.
 enum class AdKind { RewardedVideo, InterstitialVideo, Interstitial, Native };
 
+/// The layout a native request asks for: a kind of creative and how many campaigns one fill holds.
+struct NativeTemplate {
+    static constexpr int kBigImage = 2;
+    int type = kBigImage;
+    int adsNum = 3; ///< campaigns per fill, 1 to 10
+};
+
 /// A native unit's registration: its id and the partner placement id sent with its requests.
 struct NativeUnitDef {
     std::string unitId;
     std::string partnerPlacementId;
+    bool autoCacheImages = false; ///< the game fetches the pictures itself
+    int category = 0;             ///< 0: every category
+    std::vector<NativeTemplate> templates{NativeTemplate{}};
 };
 
 /// One native campaign as a loaded event delivers it; `index` is passed back to register its view.
@@ -28,6 +38,7 @@ struct NativeCampaign {
 
 /// What a renderer needs to draw the full-screen ad that is showing now.
 struct ActiveAd {
+    std::uint64_t showId = 0; ///< different for every show, so a renderer tells two shows of one unit apart
     AdKind kind = AdKind::RewardedVideo;
     std::string unitId;
     std::string rewardId;

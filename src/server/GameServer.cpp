@@ -2,6 +2,7 @@
 
 #include "server/GameService.h"
 #include "server/ServerLog.h"
+#include "server/StaticFiles.h"
 #include "server/Storage.h"
 #include "server/Validation.h"
 #include "server/protocol/MessageId.h"
@@ -111,6 +112,26 @@ void EndIdleConnections(int port) {
     }
 }
 
+// A literal text as a regular expression.
+std::string RegexEscape(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (std::string_view(".^$|()[]{}*+?\\").find(c) != std::string_view::npos) {
+            out.push_back('\\');
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+bool ValidMountPrefix(const std::string& prefix, const ServerConfig& config) {
+    return prefix.size() >= 3 && prefix.front() == '/' && prefix.back() == '/' &&
+           prefix.find("//") == std::string::npos && prefix.find("/../") == std::string::npos &&
+           prefix.find("/./") == std::string::npos &&
+           !prefix.starts_with(std::string(protocol::kGameDataPath)) &&
+           !prefix.starts_with(config.analyticsPath + "/") && !prefix.starts_with("/health/");
+}
+
 std::size_t WorkerCount() {
     // Every keep-alive connection holds a worker while it is open, so leave room beyond the cores.
     const unsigned hw = std::thread::hardware_concurrency();
@@ -168,6 +189,13 @@ std::unique_ptr<GameServer> GameServer::Start(const ServerConfig& config, std::s
         error = "analytics path must start with '/' and differ from the game-data path";
         return nullptr;
     }
+    for (const StaticMount& mount : config.staticMounts) {
+        if (!ValidMountPrefix(mount.urlPrefix, config)) {
+            error = "static prefix \"" + mount.urlPrefix +
+                    "\" must be \"/name/\" and differ from the other endpoints";
+            return nullptr;
+        }
+    }
     auto impl = std::make_unique<Impl>();
     impl->config = config;
     impl->storage = OpenSqliteStorage(config.dbPath, error);
@@ -213,6 +241,13 @@ std::unique_ptr<GameServer> GameServer::Start(const ServerConfig& config, std::s
     http.Post(config.analyticsPath.c_str(), [&service](const httplib::Request& req, httplib::Response& res) {
         Send(service.Analytics(req.body), res);
     });
+    for (const StaticMount& mount : config.staticMounts) {
+        auto files = std::make_shared<StaticFiles>(mount.directory);
+        const std::string pattern = RegexEscape(mount.urlPrefix) + "(.*)";
+        http.Get(pattern.c_str(), [files](const httplib::Request& req, httplib::Response& res) {
+            Send(files->Get(req.matches[1].str()), res);
+        });
+    }
     http.Get("/health",
              [&service](const httplib::Request&, httplib::Response& res) { Send(service.Health(), res); });
     http.set_logger([](const httplib::Request& req, const httplib::Response& res) {

@@ -2,8 +2,16 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace halvex::server {
+
+/// A folder whose files are served read-only under a URL prefix ("/static/ads/" with the folder
+/// of the ad campaigns' pictures).
+struct StaticMount {
+    std::string urlPrefix; ///< starts and ends with '/', e.g. "/static/ads/"
+    std::string directory;
+};
 
 /// How a game server is started.
 struct ServerConfig {
@@ -11,15 +19,18 @@ struct ServerConfig {
     int port = 0;       /* 0 = a free port */
     std::string dbPath; /* empty = in memory */
     std::string analyticsPath = "/analytics";
+    std::vector<StaticMount> staticMounts; ///< GET only; see StaticFiles for what is refused
 };
 
 /// The game server: rankings, racing records and the analytics collector, served over HTTP on its
 /// own thread pool. The game endpoint is BaseUrl() + "/gamestatic.asmx/GameStaticData" (the
 /// message key follows as decimal digits), the analytics endpoint BaseUrl() + analyticsPath.
 /// Replies to 20010 with status 404 and no body when no other player's run of that level exists.
+/// Files of the configured static mounts answer GET at their prefix followed by the file's path.
 class GameServer {
 public:
-    /// Opens the storage, binds the socket and starts serving; null with `error` set on failure.
+    /// Opens the storage, binds the socket and starts serving; null with `error` set on failure
+    /// (also for a static mount whose prefix is not "/.../" or clashes with the other endpoints).
     static std::unique_ptr<GameServer> Start(const ServerConfig&, std::string& error);
     /// The bound port (the chosen one when the configured port was 0).
     int Port() const;

@@ -10,6 +10,9 @@
 #include "engine/render/RenderComponents.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/UIComponents.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -73,6 +76,7 @@ App::App(AppOptions options) : m_options(std::move(options)) {}
 
 App::~App() {
     Screen::SetResolutionHandler(nullptr);
+    InputField::SetTextInputHandler(nullptr);
     // The scene's objects may still reach the drawing while they are destroyed, so it goes first.
     m_loop.reset();
     m_scene.reset();
@@ -115,6 +119,7 @@ bool App::Init() {
         return false;
     }
     RegisterRenderComponents();
+    RegisterUIComponents();
     m_scene = std::make_unique<Scene>();
     m_scene->MakeCurrent();
     m_loop = std::make_unique<Loop>(*m_scene);
@@ -127,8 +132,32 @@ bool App::Init() {
     m_render = m_scene->AddService(std::make_unique<RenderSystem>(*m_scene, *m_graphics));
     m_render->Install(*m_loop);
     Screen::SetResolutionHandler([this](int w, int h, bool) { OnResolutionRequest(w, h); });
+    InputField::SetTextInputHandler([this](bool active, Rect area) { OnTextInput(active, area); });
     UpdateLayout();
     return true;
+}
+
+void App::OnTextInput(bool active, const Rect& area) {
+    m_textInput = active;
+    if (!m_window) {
+        return;
+    }
+    if (!active) {
+        SDL_StopTextInput();
+        return;
+    }
+    // The field, from drawing pixels (bottom-left origin) to window units, tells the platform
+    // where its candidate list and on-screen keyboard should leave room.
+    RectInt present = m_graphics->PresentRect();
+    float kx = static_cast<float>(present.w) / static_cast<float>(std::max(1, m_graphics->Width()));
+    float ky = static_cast<float>(present.h) / static_cast<float>(std::max(1, m_graphics->Height()));
+    float top = static_cast<float>(m_graphics->Height()) - area.Bottom();
+    SDL_Rect r{static_cast<int>((static_cast<float>(present.x) + area.x * kx) / m_pointerScaleX),
+               static_cast<int>((static_cast<float>(present.y) + top * ky) / m_pointerScaleY),
+               std::max(1, static_cast<int>(area.w * kx / m_pointerScaleX)),
+               std::max(1, static_cast<int>(area.h * ky / m_pointerScaleY))};
+    SDL_SetTextInputRect(&r);
+    SDL_StartTextInput();
 }
 
 bool App::InitHeadless() {
@@ -176,6 +205,9 @@ bool App::InitWindow() {
         Log::Error("cannot make the frame texture");
         return false;
     }
+    // SDL starts text input with the window on desktops; it runs only while a field is focused,
+    // so keys typed elsewhere do not turn into text.
+    SDL_StopTextInput();
     Log::Info(std::string("drawing with SDL renderer \"") + info.name + "\"" + (m_vsync ? ", vsync" : ""));
     return true;
 }
@@ -338,6 +370,18 @@ void App::HandleEvent(const SDL_Event& e) {
     }
     case SDL_TEXTINPUT:
         Input::OnText(e.text.text);
+        break;
+    case SDL_MOUSEWHEEL:
+        if (e.wheel.which != SDL_TOUCH_MOUSEID) {
+            // The wheel scrolls the scroll view under the mouse, which moves there first.
+            float x = 0, y = 0;
+            windowToPicture(static_cast<float>(e.wheel.mouseX), static_cast<float>(e.wheel.mouseY), x, y);
+            Input::OnPointer(kMousePointerId, PointerPhase::Moved, x, y);
+            float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+            Vec3 at = Input::mousePosition();
+            EventSystem::Of(*m_scene).Scroll({at.x, at.y},
+                                             {e.wheel.preciseX * flip, e.wheel.preciseY * flip});
+        }
         break;
     default:
         break;

@@ -18,6 +18,7 @@ namespace engine {
 
 class Graphics;
 class Loop;
+struct Rect;
 class RenderSystem;
 class Scene;
 
@@ -25,7 +26,7 @@ class Scene;
 /// (resizable, held upright, vsync where available, aiming at Screen::TargetFrameRate) or, with
 /// --headless, into an off-screen surface with SDL's software renderer and without SDL's video
 /// subsystem. Each frame it starts the input frame, pumps SDL's events (quit, resize, focus,
-/// minimise, fingers, mouse, keys, text) into the scene and engine::Input, runs pending asset
+/// minimise, fingers, mouse, wheel, keys, text) into the scene and engine::Input, runs pending asset
 /// loads, and runs the loop with the real frame time (windowed, unless --fixed-dt) or the fixed
 /// one. The drawing resolution follows the window unless Screen::SetResolution fixed it; the
 /// picture is scaled into the window keeping its shape. Main thread only; one App at a time.
@@ -38,7 +39,8 @@ public:
     App& operator=(const App&) = delete;
 
     /// Starts SDL, makes the window (or headless surface), the scene, loop and render system, the
-    /// data folder; registers the render components. False with the reason logged.
+    /// data folder; registers the render and UI components; runs SDL's text input while an input
+    /// field is focused. False with the reason logged.
     bool Init();
     /// Runs frames until asked to quit or --frames are done, writes --screenshot after the last
     /// frame, sends application quit. Returns the process exit code (0, or 1 when the
@@ -58,6 +60,8 @@ public:
     const std::filesystem::path& dataDir() const { return m_dataDir; }
     /// Frames run so far.
     std::int64_t frameCount() const { return m_frames; }
+    /// True while a focused input field has asked for text input (SDL's runs then, windowed).
+    bool TextInputActive() const { return m_textInput; }
 
     /// A whole main(): parses the flags (printing --help or the error), Init, `setup` (false
     /// stops with exit code 1), Run.
@@ -71,6 +75,7 @@ private:
     void PumpEvents();
     void HandleEvent(const SDL_Event& e);
     void OnResolutionRequest(int width, int height);
+    void OnTextInput(bool active, const Rect& area);
     int FingerIndex(std::int64_t fingerId, bool allocate);
     double NextFrameTime();
 
@@ -86,6 +91,7 @@ private:
     RenderSystem* m_render = nullptr;
     bool m_quit = false;
     bool m_minimised = false;
+    bool m_textInput = false;
     std::int64_t m_frames = 0;
     int m_fixedWidth = 0, m_fixedHeight = 0; // drawing resolution set by the game (0: follow the window)
     float m_pointerScaleX = 1, m_pointerScaleY = 1;

@@ -19,17 +19,23 @@ namespace {
 constexpr int kMinWindow = 64;
 constexpr int kMaxWindow = 8192;
 
-const std::array<SettingDef, 4> kStandardKeys{{
+const std::array<SettingDef, 6> kStandardKeys{{
     {"server", "", &AppSettings::ValidateUrl, "game server base address (empty: the embedded server)"},
     {"analytics", "", &AppSettings::ValidateUrl, "analytics address (empty: the game server's)"},
     {"language", "", &AppSettings::ValidateWord, "language of texts (Chinese or English)"},
     {"window", "540x960", &AppSettings::ValidateWindow, "window size WIDTHxHEIGHT"},
+    {"ad-app-id", "", &AppSettings::ValidateAdCredential,
+     "application id at the ad network (empty: the ad unit data's)"},
+    {"ad-app-key", "", &AppSettings::ValidateAdCredential,
+     "application key at the ad network (empty: the ad unit data's)"},
 }};
 
-const std::array<ExtraFlag, 3> kFlags{{
+const std::array<ExtraFlag, 5> kFlags{{
     {"--server", true, "game server base address URL (empty: the embedded server)"},
     {"--analytics", true, "analytics address URL"},
     {"--language", true, "language of texts (Chinese or English)"},
+    {"--ad-app-id", true, "application id at the ad network (empty: the ad unit data's)"},
+    {"--ad-app-key", true, "application key at the ad network (empty: the ad unit data's)"},
 }};
 
 std::string EnvName(std::string_view key) {
@@ -214,6 +220,15 @@ bool AppSettings::ValidateWindow(std::string_view value, std::string& why) {
     int w = 0, h = 0;
     if (!ParseWindow(value, w, h)) {
         why = "not an upright WIDTHxHEIGHT from 64 to 8192 pixels";
+        return false;
+    }
+    return true;
+}
+
+bool AppSettings::ValidateAdCredential(std::string_view value, std::string& why) {
+    if (value.size() > kMaxAdCredentialLength ||
+        !std::all_of(value.begin(), value.end(), [](char c) { return c > 32 && c < 127; })) {
+        why = "not at most " + std::to_string(kMaxAdCredentialLength) + " visible ASCII characters";
         return false;
     }
     return true;

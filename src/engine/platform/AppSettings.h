@@ -29,7 +29,8 @@ struct SettingDef {
 /// that fails its check is skipped with a warning naming where it came from, so a typo in one
 /// place never hides the next. Standard keys: "server" (game server base address, empty for the
 /// embedded server), "analytics" (analytics address, empty for the server's own), "language",
-/// "window" (WIDTHxHEIGHT, whose flag is AppOptions' own --window).
+/// "window" (WIDTHxHEIGHT, whose flag is AppOptions' own --window), "ad-app-id" and "ad-app-key"
+/// (the application's id and key at the ad network; empty: the values of the network's unit data).
 class AppSettings {
 public:
     enum class Source : std::uint8_t { Default, File, Environment, Flag };
@@ -39,11 +40,14 @@ public:
     /// Largest settings.json read, and longest value accepted, in bytes.
     static constexpr std::size_t kMaxFileBytes = 1u << 20;
     static constexpr std::size_t kMaxValueLength = 2048;
+    /// Longest ad application id or key accepted.
+    static constexpr std::size_t kMaxAdCredentialLength = 128;
 
-    /// server, analytics, language, window.
+    /// server, analytics, language, window, ad-app-id, ad-app-key.
     static std::span<const SettingDef> StandardKeys();
     /// The flags of the standard keys that AppOptions does not parse itself (--server,
-    /// --analytics, --language), to pass to App::Main or ParseAppOptions as extras.
+    /// --analytics, --language, --ad-app-id, --ad-app-key), to pass to App::Main or
+    /// ParseAppOptions as extras.
     static std::span<const ExtraFlag> Flags();
     /// Reads the process environment.
     static Environment ProcessEnvironment();
@@ -69,6 +73,8 @@ public:
     static bool ValidateUrl(std::string_view value, std::string& why);
     static bool ValidateWindow(std::string_view value, std::string& why);
     static bool ValidateWord(std::string_view value, std::string& why);
+    /// An ad application id or key: empty, or up to kMaxAdCredentialLength visible ASCII characters.
+    static bool ValidateAdCredential(std::string_view value, std::string& why);
     /// Parses "WIDTHxHEIGHT" (upright, 64 to 8192 pixels each).
     static bool ParseWindow(std::string_view value, int& width, int& height);
 

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/render/Font.h"
 #include "engine/render/Screen.h"
+#include "engine/render/SpanFill.h"
 #include "engine/render/Texture.h"
 
 #include <SDL_image.h>
@@ -83,6 +84,8 @@ std::unique_ptr<Graphics> Graphics::CreateHeadless(int width, int height, std::s
     std::unique_ptr<Graphics> g(new Graphics(renderer, width, height));
     g->m_surface = surface;
     g->m_ownsRenderer = true;
+    // The surface has the drawing size: it becomes the frame itself.
+    g->MakeFrame(width, height);
     if (!g->Ok()) {
         error = std::string("cannot make the frame texture: ") + SDL_GetError();
         return nullptr;
@@ -120,25 +123,49 @@ bool Graphics::SetResolution(int width, int height) {
                    " is out of range");
         return false;
     }
-    if (m_frame && width == m_width && height == m_height) {
+    if (Ok() && width == m_width && height == m_height) {
         return true;
     }
-    SDL_Texture* frame = MakeTarget(width, height, true);
-    if (!frame) {
-        Log::Error(std::string("cannot make the frame texture: ") + SDL_GetError());
+    return MakeFrame(width, height);
+}
+
+bool Graphics::WantsDirectFrame(int width, int height) const {
+    if (!m_surface || width != m_surface->w || height != m_surface->h) {
         return false;
     }
-    if (m_target == m_frame) {
-        m_target = nullptr;
+    return m_presentRect.w <= 0 || m_presentRect.h <= 0 || m_presentRect == RectInt{0, 0, width, height};
+}
+
+bool Graphics::MakeFrame(int width, int height) {
+    // A headless frame of the surface's size that is shown whole needs no copy: it is the surface.
+    bool direct = WantsDirectFrame(width, height);
+    SDL_Texture* frame = nullptr;
+    if (!direct) {
+        frame = MakeTarget(width, height, true);
+        if (!frame) {
+            Log::Error(std::string("cannot make the frame texture: ") + SDL_GetError());
+            return false;
+        }
     }
     if (m_frame) {
         SDL_DestroyTexture(m_frame);
     }
     m_frame = frame;
+    m_direct = direct;
     m_width = width;
     m_height = height;
     Screen::SetSize(width, height);
+    if (m_onFrame) {
+        SetRenderTarget(nullptr);
+    }
     return true;
+}
+
+void Graphics::SetPresentRect(RectInt rect) {
+    m_presentRect = rect;
+    if (m_surface && Ok() && WantsDirectFrame(m_width, m_height) != m_direct) {
+        MakeFrame(m_width, m_height);
+    }
 }
 
 Vec2 Graphics::OutputSize() const {
@@ -151,6 +178,13 @@ void Graphics::BeginFrame() {
     m_drawCalls = 0;
     m_triangles = 0;
     SetRenderTarget(nullptr);
+    if (SDL_Surface* s = SpanSurface()) {
+        // SDL clears with non-temporal stores, which push the frame out of the cache just before
+        // everything is drawn over it.
+        SpanTarget t{static_cast<std::uint32_t*>(s->pixels), s->pitch / 4, s->w, s->h, {0, 0, s->w, s->h}};
+        FillSpans(t, t.clip, 0xFF000000u, SpanMode::Copy, {});
+        return;
+    }
     SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
     SDL_RenderClear(m_renderer);
 }
@@ -158,16 +192,19 @@ void Graphics::BeginFrame() {
 void Graphics::EndFrame() {
     SDL_SetRenderTarget(m_renderer, nullptr);
     m_target = nullptr;
+    m_onFrame = false;
     SDL_RenderSetClipRect(m_renderer, nullptr);
-    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
-    SDL_RenderClear(m_renderer);
-    Vec2 out = OutputSize();
-    SDL_Rect dst{0, 0, static_cast<int>(out.x), static_cast<int>(out.y)};
-    if (m_presentRect.w > 0 && m_presentRect.h > 0) {
-        dst = {m_presentRect.x, m_presentRect.y, m_presentRect.w, m_presentRect.h};
+    if (!m_direct) {
+        SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+        SDL_RenderClear(m_renderer);
+        Vec2 out = OutputSize();
+        SDL_Rect dst{0, 0, static_cast<int>(out.x), static_cast<int>(out.y)};
+        if (m_presentRect.w > 0 && m_presentRect.h > 0) {
+            dst = {m_presentRect.x, m_presentRect.y, m_presentRect.w, m_presentRect.h};
+        }
+        SDL_SetTextureBlendMode(m_frame, SDL_BLENDMODE_NONE);
+        SDL_RenderCopy(m_renderer, m_frame, nullptr, &dst);
     }
-    SDL_SetTextureBlendMode(m_frame, SDL_BLENDMODE_NONE);
-    SDL_RenderCopy(m_renderer, m_frame, nullptr, &dst);
     if (!m_captureFile.empty()) {
         std::string error;
         std::filesystem::path file = std::move(m_captureFile);
@@ -189,6 +226,7 @@ void Graphics::SetRenderTarget(RenderTarget* target) {
     SDL_Texture* t = target ? target->m_texture : m_frame;
     SDL_SetRenderTarget(m_renderer, t);
     m_target = t;
+    m_onFrame = target == nullptr;
     m_targetW = target ? target->m_width : m_width;
     m_targetH = target ? target->m_height : m_height;
     m_clips.clear();
@@ -254,8 +292,29 @@ void Graphics::SetBlend(SDL_Texture* texture, BlendMode blend) {
     }
 }
 
+namespace {
+
+/// The whole pixels SDL's software renderer fills for a rectangle: cut toward zero, at least one.
+RectInt FillPixels(const Rect& r) {
+    return {static_cast<int>(r.x), static_cast<int>(r.y), std::max(static_cast<int>(r.w), 1),
+            std::max(static_cast<int>(r.h), 1)};
+}
+
+std::uint32_t Argb(Color c) {
+    return (static_cast<std::uint32_t>(Q(c.a)) << 24) | (static_cast<std::uint32_t>(Q(c.r)) << 16) |
+           (static_cast<std::uint32_t>(Q(c.g)) << 8) | Q(c.b);
+}
+
+} // namespace
+
 void Graphics::Clear(Color color) {
     Rect r = ClipRect();
+    if (SDL_Surface* s = SpanSurface()) {
+        SpanTarget t{static_cast<std::uint32_t*>(s->pixels), s->pitch / 4, s->w, s->h, SpanClip()};
+        FillSpans(t, FillPixels(r), Argb(color), SpanMode::Copy, {});
+        ++m_drawCalls;
+        return;
+    }
     SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(m_renderer, Q(color.r), Q(color.g), Q(color.b), Q(color.a));
     SDL_FRect fr{r.x, r.y, r.w, r.h};
@@ -264,6 +323,20 @@ void Graphics::Clear(Color color) {
 }
 
 void Graphics::FillRect(const Rect& rect, Color color, BlendMode blend) {
+    // Sizes SDL could not turn into whole pixels either are left to it.
+    auto sane = [](float v) { return std::fabs(v) < 1e7f; };
+    bool bounded = sane(rect.x) && sane(rect.y) && sane(rect.w) && sane(rect.h);
+    if (SDL_Surface* s = SpanSurface();
+        s && bounded && (blend == BlendMode::Opaque || blend == BlendMode::Alpha)) {
+        SpanTarget t{static_cast<std::uint32_t*>(s->pixels), s->pitch / 4, s->w, s->h, SpanClip()};
+        if (blend == BlendMode::Opaque) {
+            FillSpans(t, FillPixels(rect), Argb(color), SpanMode::Copy, {});
+        } else {
+            BlendFillSpans(t, FillPixels(rect), Color32{Q(color.r), Q(color.g), Q(color.b), Q(color.a)});
+        }
+        ++m_drawCalls;
+        return;
+    }
     SDL_SetRenderDrawBlendMode(m_renderer, ToSdl(blend));
     SDL_SetRenderDrawColor(m_renderer, Q(color.r), Q(color.g), Q(color.b), Q(color.a));
     SDL_FRect fr{rect.x, rect.y, rect.w, rect.h};
@@ -318,40 +391,19 @@ void Graphics::DrawQuad(const Texture* texture, const Vec2 (&corners)[4], const 
 
 void Graphics::DrawNineSlice(const Texture& texture, const Rect& source, const Borders& borders,
                              const Rect& target, Color tint, bool fillCenter, float borderScale) {
-    float tw = static_cast<float>(texture.Width()), th = static_cast<float>(texture.Height());
-    float l = borders.left * borderScale, r = borders.right * borderScale;
-    float t = borders.top * borderScale, b = borders.bottom * borderScale;
-    // Borders wider than the target shrink together, as the picture cannot show less than its frame.
-    if (l + r > target.w && l + r > 0) {
-        float k = target.w / (l + r);
-        l *= k;
-        r *= k;
-    }
-    if (t + b > target.h && t + b > 0) {
-        float k = target.h / (t + b);
-        t *= k;
-        b *= k;
-    }
-    float xs[4] = {target.x, target.x + l, target.Right() - r, target.Right()};
-    float ys[4] = {target.y, target.y + t, target.Bottom() - b, target.Bottom()};
-    float us[4] = {source.x / tw, (source.x + borders.left) / tw, (source.Right() - borders.right) / tw,
-                   source.Right() / tw};
-    float vs[4] = {source.y / th, (source.y + borders.top) / th, (source.Bottom() - borders.bottom) / th,
-                   source.Bottom() / th};
+    NineSliceGrid grid = MakeNineSlice(target, source, static_cast<float>(texture.Width()),
+                                       static_cast<float>(texture.Height()), borders, borderScale, false);
     Color32 c = Color32::From(tint);
     m_scratch.clear();
     m_scratchIdx.clear();
     for (int j = 0; j < 4; ++j) {
         for (int i = 0; i < 4; ++i) {
-            m_scratch.push_back({{xs[i], ys[j]}, c, {us[i], vs[j]}});
+            m_scratch.push_back({{grid.xs[i], grid.ys[j]}, c, {grid.us[i], grid.vs[j]}});
         }
     }
     for (int j = 0; j < 3; ++j) {
         for (int i = 0; i < 3; ++i) {
-            if (!fillCenter && i == 1 && j == 1) {
-                continue;
-            }
-            if (xs[i + 1] - xs[i] <= 0 || ys[j + 1] - ys[j] <= 0) {
+            if ((!fillCenter && i == 1 && j == 1) || !grid.HasCell(i, j)) {
                 continue;
             }
             int a = j * 4 + i;
@@ -562,6 +614,22 @@ void Graphics::DrawTriangles(const Texture* texture, std::span<const Vertex> ver
         vertices = m_clipped;
         indices = m_clippedIdx;
     }
+    std::size_t count = indices.empty() ? vertices.size() : indices.size();
+    int triangles = static_cast<int>(count / 3);
+    if (SDL_Surface* surface = SpanSurface(); surface && inBand) {
+        std::size_t done = DrawRectanglesDirect(*surface, texture, vertices, indices, blend);
+        if (done >= count) {
+            ++m_drawCalls;
+            m_triangles += triangles;
+            return;
+        }
+        // The rest starts where SDL's own pairing of triangles would start afresh.
+        if (indices.empty()) {
+            vertices = vertices.subspan(done);
+        } else {
+            indices = indices.subspan(done);
+        }
+    }
     SetBlend(t, blend);
     if (t) {
         SDL_SetTextureColorMod(t, 255, 255, 255);
@@ -571,7 +639,201 @@ void Graphics::DrawTriangles(const Texture* texture, std::span<const Vertex> ver
                        static_cast<int>(vertices.size()), indices.empty() ? nullptr : indices.data(),
                        static_cast<int>(indices.size()));
     ++m_drawCalls;
-    m_triangles += static_cast<int>((indices.empty() ? vertices.size() : indices.size()) / 3);
+    m_triangles += triangles;
+}
+
+// ---- Spans drawn straight into the headless surface -------------------------------------------
+
+SDL_Surface* Graphics::SpanSurface() const {
+    return m_spanFill && m_direct && m_onFrame && m_surface &&
+                   m_surface->format->format == SDL_PIXELFORMAT_ARGB8888 && !SDL_MUSTLOCK(m_surface)
+               ? m_surface
+               : nullptr;
+}
+
+RectInt Graphics::SpanClip() const {
+    // The same whole-pixel rectangle ApplyClip gives SDL, cut to the target.
+    RectInt r{0, 0, m_targetW, m_targetH};
+    if (!m_clips.empty()) {
+        const Rect& c = m_clips.back();
+        int x0 = static_cast<int>(std::floor(c.x)), y0 = static_cast<int>(std::floor(c.y));
+        int x1 = static_cast<int>(std::ceil(c.Right())), y1 = static_cast<int>(std::ceil(c.Bottom()));
+        x0 = std::max(x0, 0);
+        y0 = std::max(y0, 0);
+        x1 = std::min(x1, m_targetW);
+        y1 = std::min(y1, m_targetH);
+        r = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    }
+    return r;
+}
+
+namespace {
+
+/// SDL's software renderer draws two triangles in a row that make an upright rectangle of one
+/// colour as that rectangle (a fill or a copy), and everything else as triangles. The scan below
+/// pairs triangles exactly as it does, so the rectangles drawn here are the ones SDL would draw
+/// as rectangles, and the triangles it leaves are handed to it in the same pairing.
+struct RectScan {
+    std::span<const Vertex> v;
+    bool textured;
+
+    bool Same(int a, int b) const {
+        const Vertex& x = v[static_cast<std::size_t>(a)];
+        const Vertex& y = v[static_cast<std::size_t>(b)];
+        if (x.position.x != y.position.x || x.position.y != y.position.y) {
+            return false;
+        }
+        if (textured && (x.uv.x != y.uv.x || x.uv.y != y.uv.y)) {
+            return false;
+        }
+        return x.color == y.color;
+    }
+    /// A vertex given again without indices stands for the earlier one it repeats.
+    int Remap(const int (&prev)[3], int k) const {
+        if (prev[0] == -1) {
+            return k;
+        }
+        for (int p : prev) {
+            if (Same(p, k)) {
+                return p;
+            }
+        }
+        return k;
+    }
+    /// Top-left A, bottom-right B and the two other corners C, C2 of a pair sharing two corners.
+    bool Quad(const int (&prev)[3], const int (&k)[3], int& A, int& B, int& C, int& C2) const {
+        int shared = 0;
+        for (int p : prev) {
+            shared += (p == k[0] || p == k[1] || p == k[2]) ? 1 : 0;
+        }
+        if (shared != 2) {
+            return false;
+        }
+        auto P = [&](int i) { return v[static_cast<std::size_t>(i)].position; };
+        Vec2 p0 = P(k[0]), p1 = P(k[1]), p2 = P(k[2]);
+        if (p0.x <= p1.x && p0.y <= p1.y) {
+            A = (p0.x <= p2.x && p0.y <= p2.y) ? k[0] : k[2];
+        } else {
+            A = (p1.x <= p2.x && p1.y <= p2.y) ? k[1] : k[2];
+        }
+        if (p0.x >= p1.x && p0.y >= p1.y) {
+            B = (p0.x >= p2.x && p0.y >= p2.y) ? k[0] : k[2];
+        } else {
+            B = (p1.x >= p2.x && p1.y >= p2.y) ? k[1] : k[2];
+        }
+        C = (k[0] != A && k[0] != B) ? k[0] : (k[1] != A && k[1] != B) ? k[1] : k[2];
+        C2 = (prev[0] != A && prev[0] != B) ? prev[0] : (prev[1] != A && prev[1] != B) ? prev[1] : prev[2];
+        Vec2 a = P(A), b = P(B);
+        auto corner = [&](Vec2 c) { return (a.x == c.x && b.y == c.y) || (a.y == c.y && b.x == c.x); };
+        return corner(P(C)) && corner(P(C2));
+    }
+};
+
+bool InUnitRange(Vec2 uv) {
+    return uv.x >= 0.0f && uv.x <= 1.0f && uv.y >= 0.0f && uv.y <= 1.0f;
+}
+
+} // namespace
+
+std::size_t Graphics::DrawRectanglesDirect(SDL_Surface& surface, const Texture* texture,
+                                           std::span<const Vertex> vertices, std::span<const int> indices,
+                                           BlendMode blend) {
+    std::size_t count = indices.empty() ? vertices.size() : indices.size();
+    if (count < 3 || count % 3 != 0 || (blend != BlendMode::Opaque && blend != BlendMode::Alpha)) {
+        return 0;
+    }
+    for (int i : indices) {
+        if (i < 0 || static_cast<std::size_t>(i) >= vertices.size()) {
+            return 0; // SDL refuses the whole list
+        }
+    }
+    SDL_Surface* tex = texture ? texture->Surface() : nullptr;
+    if (texture && (!tex || tex->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(tex))) {
+        return 0;
+    }
+    SpanTarget target{static_cast<std::uint32_t*>(surface.pixels), surface.pitch / 4, surface.w, surface.h,
+                      SpanClip()};
+    RectScan scan{vertices, texture != nullptr};
+    int prev[3] = {-1, -1, -1};
+    std::size_t start = 0; // first index of the triangle held in prev
+    for (std::size_t i = 0; i < count; i += 3) {
+        int k[3];
+        for (int j = 0; j < 3; ++j) {
+            int raw = static_cast<int>(i) + j;
+            k[j] = indices.empty() ? scan.Remap(prev, raw) : indices[static_cast<std::size_t>(raw)];
+        }
+        if (prev[0] == -1) {
+            std::copy(k, k + 3, prev);
+            start = i;
+            continue;
+        }
+        int A = 0, B = 0, C = 0, C2 = 0;
+        if (!scan.Quad(prev, k, A, B, C, C2)) {
+            return start;
+        }
+        const Vertex& va = vertices[static_cast<std::size_t>(A)];
+        const Vertex& vb = vertices[static_cast<std::size_t>(B)];
+        Color32 color = va.color;
+        for (int corner : {B, C, C2}) {
+            if (!(vertices[static_cast<std::size_t>(corner)].color == color)) {
+                return start;
+            }
+        }
+        float dx = va.position.x, dy = va.position.y;
+        float dw = vb.position.x - dx, dh = vb.position.y - dy;
+        if (!texture) {
+            // SDL fills it blended whatever the blend mode, truncating to at least one pixel.
+            if (dw == 0.0f || dh == 0.0f) {
+                return start;
+            }
+            RectInt r{static_cast<int>(dx), static_cast<int>(dy), std::max(static_cast<int>(dw), 1),
+                      std::max(static_cast<int>(dh), 1)};
+            BlendFillSpans(target, r, color);
+            prev[0] = -1;
+            continue;
+        }
+        if (!InUnitRange(va.uv) || !InUnitRange(vb.uv) ||
+            !InUnitRange(vertices[static_cast<std::size_t>(C)].uv) ||
+            !InUnitRange(vertices[static_cast<std::size_t>(C2)].uv)) {
+            return start;
+        }
+        // The copy SDL makes of it: whole source pixels, a target cut to whole pixels.
+        float tw = static_cast<float>(texture->Width()), th = static_cast<float>(texture->Height());
+        int sx = static_cast<int>(va.uv.x * tw), sy = static_cast<int>(va.uv.y * th);
+        int sw = static_cast<int>(vb.uv.x * tw - static_cast<float>(sx));
+        int sh = static_cast<int>(vb.uv.y * th - static_cast<float>(sy));
+        RectInt to{static_cast<int>(dx), static_cast<int>(dy), static_cast<int>(dw), static_cast<int>(dh)};
+        if (sw <= 0 || sh <= 0 || to.w <= 0 || to.h <= 0) {
+            return start;
+        }
+        bool onTarget = dx < static_cast<float>(m_targetW) && dx + dw > 0.0f &&
+                        dy < static_cast<float>(m_targetH) && dy + dh > 0.0f;
+        SpanColor mod = SpanColor::Of(color);
+        const auto* pixels = static_cast<const std::uint32_t*>(tex->pixels);
+        int pitch = tex->pitch / 4;
+        if (sw == to.w && sh == to.h) {
+            SpanMode mode = blend == BlendMode::Opaque
+                                ? (mod.Any() ? SpanMode::ModulateCopy : SpanMode::Copy)
+                                : (mod.Any() ? SpanMode::ModulateBlend : SpanMode::PixelAlpha);
+            if (onTarget) {
+                BlitSpans(target, pixels, pitch, tex->w, tex->h, {sx, sy, sw, sh}, to, mode, mod);
+            }
+        } else if (tex->w == 1 && tex->h == 1) {
+            // Stretched, one texel is one colour. Linear stretching blends through SDL's
+            // per-pixel alpha blitter when nothing modulates; nearest stretching always uses
+            // its generated blitters.
+            SpanMode mode = blend == BlendMode::Opaque ? (mod.Any() ? SpanMode::ModulateCopy : SpanMode::Copy)
+                            : mod.Any() || !texture->LinearFiltering() ? SpanMode::ModulateBlend
+                                                                       : SpanMode::PixelAlpha;
+            if (onTarget) {
+                FillSpans(target, to, pixels[0], mode, mod);
+            }
+        } else {
+            return start;
+        }
+        prev[0] = -1;
+    }
+    return prev[0] == -1 ? count : start;
 }
 
 void Graphics::DrawText(std::string_view text, const TextSettings& settings, const Rect& box, Color color) {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "engine/core/Math.h"
+#include "engine/render/NineSlice.h"
 #include "engine/render/Rect.h"
 #include "engine/render/TextLayout.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -38,11 +40,6 @@ struct Vertex {
     Vec2 uv;
 };
 
-/// Borders of a nine-slice picture in pixels of its source: left, top, right, bottom.
-struct Borders {
-    float left = 0, top = 0, right = 0, bottom = 0;
-};
-
 /// How a filled picture is cut (the UI's progress bars and radial count-downs).
 enum class FillMethod { Horizontal, Vertical, Radial360 };
 /// Where the fill starts. Horizontal: Left, Right. Vertical: Bottom, Top. Radial360: Bottom,
@@ -74,7 +71,8 @@ private:
 
 /// The drawing layer over an SDL renderer. Everything is drawn into a frame texture of the
 /// drawing resolution (Width x Height), which EndFrame shows on the output: scaled into the
-/// present rectangle of a window, or copied to the off-screen surface of a headless graphics.
+/// present rectangle of a window, or copied to the off-screen surface of a headless graphics. A
+/// headless frame of the surface's own size, shown whole, is the surface itself (see SetSpanFill).
 /// Screen space: pixels, origin top-left, y down. Textures are engine::Texture (kept in main
 /// memory); their GPU copies live here, one per Graphics, refreshed when the texture changes.
 /// Main thread only; calls between BeginFrame and EndFrame draw into the frame.
@@ -91,7 +89,7 @@ public:
     Graphics& operator=(const Graphics&) = delete;
 
     /// False when the frame texture could not be made (the reason is in the log).
-    bool Ok() const { return m_frame != nullptr; }
+    bool Ok() const { return m_frame != nullptr || m_direct; }
     SDL_Renderer* renderer() const { return m_renderer; }
     bool Headless() const { return m_surface != nullptr; }
 
@@ -101,7 +99,7 @@ public:
     /// Changes the drawing resolution (1..8192 each); false (logged) when refused.
     bool SetResolution(int width, int height);
     /// Where EndFrame puts the frame on the output, in output pixels (default: all of it).
-    void SetPresentRect(RectInt rect) { m_presentRect = rect; }
+    void SetPresentRect(RectInt rect);
     RectInt PresentRect() const { return m_presentRect; }
     /// Size of the output (window back buffer or headless surface) in pixels.
     Vec2 OutputSize() const;
@@ -186,8 +184,25 @@ public:
     int DrawCalls() const { return m_drawCalls; }
     int Triangles() const { return m_triangles; }
 
+    /// Headless drawing whose frame is the off-screen surface itself (its size, shown whole) fills
+    /// upright rectangles of triangles, rectangles and the clear with its own spans, written
+    /// straight into the surface with SDL's arithmetic; everything else goes to SDL's rasteriser.
+    /// Off: everything goes to SDL (for comparisons). On by default.
+    void SetSpanFill(bool on) { m_spanFill = on; }
+    bool SpanFill() const { return m_spanFill; }
+
 private:
     struct Cached;
+    bool MakeFrame(int width, int height);
+    bool WantsDirectFrame(int width, int height) const;
+    /// The surface drawn into directly when spans may be used now, else null.
+    SDL_Surface* SpanSurface() const;
+    /// Draws what it can of a triangle list as rectangles into `surface`; returns the index of
+    /// the first triangle left for SDL (count when none is).
+    std::size_t DrawRectanglesDirect(SDL_Surface& surface, const Texture* texture,
+                                     std::span<const Vertex> vertices, std::span<const int> indices,
+                                     BlendMode blend);
+    RectInt SpanClip() const;
     void ApplyClip();
     void SetBlend(SDL_Texture* texture, BlendMode blend);
     void PruneTextures();
@@ -198,7 +213,10 @@ private:
     SDL_Renderer* m_renderer = nullptr;
     SDL_Surface* m_surface = nullptr; // headless output, owned
     bool m_ownsRenderer = false;
-    SDL_Texture* m_frame = nullptr;
+    SDL_Texture* m_frame = nullptr; // null when the frame is the headless surface itself
+    bool m_direct = false;          // headless, and the frame is the output surface
+    bool m_onFrame = true;          // the current target is the frame
+    bool m_spanFill = true;
     SDL_Texture* m_target = nullptr; // current target (frame or a RenderTarget)
     int m_targetW = 0, m_targetH = 0;
     int m_width = 0, m_height = 0;

@@ -145,38 +145,18 @@ void Image::OnPopulateMesh(std::vector<UIVertex>& out) {
 }
 
 void Image::PopulateSliced(std::vector<UIVertex>& out, const Sprite& sprite, const Rect& r, Color32 c) const {
-    float k = UnitsPerSpritePixel(sprite);
-    float l = m_border.left * k, rt = m_border.right * k, t = m_border.top * k, b = m_border.bottom * k;
-    // A rectangle smaller than its frame shrinks the frame, keeping the border's proportions.
-    if (l + rt > r.w && l + rt > 0) {
-        float s = r.w / (l + rt);
-        l *= s;
-        rt *= s;
-    }
-    if (t + b > r.h && t + b > 0) {
-        float s = r.h / (t + b);
-        t *= s;
-        b *= s;
-    }
-    float xs[4] = {r.x, r.x + l, r.Right() - rt, r.Right()};
-    float ys[4] = {r.Bottom(), r.Bottom() - t, r.y + b, r.y}; // top to bottom
     const Texture& tex = *sprite.texture();
-    float tw = static_cast<float>(tex.Width()), th = static_cast<float>(tex.Height());
-    const RectInt& px = sprite.rect();
-    float us[4] = {px.x / tw, (px.x + m_border.left) / tw, (px.x + px.w - m_border.right) / tw,
-                   (px.x + px.w) / tw};
-    float vs[4] = {px.y / th, (px.y + m_border.top) / th, (px.y + px.h - m_border.bottom) / th,
-                   (px.y + px.h) / th};
+    NineSliceGrid grid =
+        MakeNineSlice(r, sprite.rect().ToRect(), static_cast<float>(tex.Width()),
+                      static_cast<float>(tex.Height()), m_border, UnitsPerSpritePixel(sprite), true);
     for (int j = 0; j < 3; ++j) {
         for (int i = 0; i < 3; ++i) {
-            if (i == 1 && j == 1 && !m_fillCenter) {
+            if ((i == 1 && j == 1 && !m_fillCenter) || !grid.HasCell(i, j)) {
                 continue;
             }
-            if (xs[i + 1] - xs[i] <= 0 || ys[j] - ys[j + 1] <= 0) {
-                continue;
-            }
-            AddQuad(out, {xs[i], ys[j + 1]}, {xs[i + 1], ys[j]},
-                    Rect{us[i], vs[j], us[i + 1] - us[i], vs[j + 1] - vs[j]}, c);
+            AddQuad(out, {grid.xs[i], grid.ys[j + 1]}, {grid.xs[i + 1], grid.ys[j]},
+                    Rect{grid.us[i], grid.vs[j], grid.us[i + 1] - grid.us[i], grid.vs[j + 1] - grid.vs[j]},
+                    c);
         }
     }
 }

@@ -22,6 +22,21 @@ InputField::TextInputHandler& Handler() {
     return handler;
 }
 
+/// The fields focused now. Focus passes from one field to the next by activating the new one
+/// before the old one lets go, so text input stops only when the last one lets go.
+std::vector<const InputField*>& FocusedFields() {
+    static std::vector<const InputField*> fields;
+    return fields;
+}
+
+/// Forgets `field` as focused; tells the platform text input is over when it was the last.
+void LetGo(const InputField* field) {
+    auto& fields = FocusedFields();
+    if (std::erase(fields, field) > 0 && fields.empty() && Handler()) {
+        Handler()(false, {});
+    }
+}
+
 void Encode(char32_t c, std::string& out) {
     if (c < 0x80) {
         out += static_cast<char>(c);
@@ -87,6 +102,10 @@ InputField::InputField(const InputField& other)
 
 void InputField::SetTextInputHandler(TextInputHandler handler) {
     Handler() = std::move(handler);
+}
+
+InputField::~InputField() {
+    LetGo(this);
 }
 
 Text* InputField::textComponent() const {
@@ -219,6 +238,7 @@ void InputField::ActivateInputField() {
         m_focused = true;
         m_caret = characterCount();
         m_blinkStart = Time::UnscaledTime();
+        FocusedFields().push_back(this);
         if (Handler()) {
             Rect area;
             if (auto* rt = dynamic_cast<RectTransform*>(&transform())) {
@@ -243,9 +263,7 @@ void InputField::DeactivateInputField() {
     }
     m_focused = false;
     ShowCaret();
-    if (Handler()) {
-        Handler()(false, {});
-    }
+    LetGo(this);
     if (Scene* scene = gameObject().scene()) {
         if (auto* es = scene->GetService<EventSystem>();
             es && es->currentSelectedGameObject() == &gameObject()) {

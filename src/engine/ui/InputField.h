@@ -32,6 +32,8 @@ public:
     InputField() = default;
     /// Copies the authored fields.
     InputField(const InputField& other);
+    /// A field destroyed while focused lets go of the text input.
+    ~InputField() override;
 
     const std::string& text() const { return m_text; }
     /// Sets the text (cut to the limit and the content type); invokes onValueChanged when it changed.
@@ -81,8 +83,9 @@ public:
     UIEvent<std::string> onValueChanged;
     UIEvent<std::string> onEndEdit;
 
-    /// Shows or hides the platform's text input (the on-screen keyboard) while a field is focused;
-    /// `area` is the field in screen pixels (bottom-left origin). The program layer installs it.
+    /// Shows or hides the platform's text input (the on-screen keyboard) while a field is focused:
+    /// called with true and the field's `area` (screen pixels, bottom-left origin) whenever a field
+    /// takes the focus, with false once no field has it. The program layer installs it.
     using TextInputHandler = std::function<void(bool active, Rect area)>;
     static void SetTextInputHandler(TextInputHandler handler);
 

@@ -114,7 +114,9 @@ public:
 /// A native ad shown in a window of the screen.
 class ADNative : public ADRefreshing {
 public:
-    void* windowParent = nullptr; ///< layout node of the ad window, set before each play
+    /// Layout node of the ad window, set before each play: an engine::Transform (the networks
+    /// cast it so), null for the top level of the scene.
+    void* windowParent = nullptr;
 };
 
 /// A banner ad.

@@ -4,7 +4,10 @@
 #include "engine/core/Math.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 /// Rarity of a car, shown by the shop and the draw.
@@ -48,6 +51,15 @@ struct PlyerCar {
 
 /// The car table of one language (a tuning asset); the index is the car number.
 struct CarSetting {
+    static constexpr std::string_view kAssetKind = "CarSetting";
+    static std::vector<std::string> AssetExtensions() { return {".json"}; }
+    /// Reads a JSON file of these fields and validates it; null with the file and field in `error`.
+    static std::shared_ptr<CarSetting> LoadAsset(const std::filesystem::path& file, std::string& error);
+
+    /// False with the first unusable field (named after `prefix`) in `error`: no car, or a car
+    /// whose mass is not above 0.
+    bool Validate(std::string& error, std::string_view prefix = "") const;
+
     std::vector<PlyerCar> Players;
 
     void VisitFields(engine::FieldVisitor& v) { engine::Field(v, "Players", Players); }

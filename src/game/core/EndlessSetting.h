@@ -3,6 +3,10 @@
 #include "engine/core/Fields.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 /// An endless difficulty step; its pieces lie in "AllMaps/Endless/Map{step}".
@@ -31,6 +35,15 @@ struct AddTimeSetting {
 
 /// The endless difficulty steps and the time wall table (a tuning asset).
 struct EndlessSetting {
+    static constexpr std::string_view kAssetKind = "EndlessSetting";
+    static std::vector<std::string> AssetExtensions() { return {".json"}; }
+    /// Reads a JSON file of these fields and validates it; null with the file and field in `error`.
+    static std::shared_ptr<EndlessSetting> LoadAsset(const std::filesystem::path& file, std::string& error);
+
+    /// False with the first unusable field in `error`: no difficulty step, or a step without
+    /// pieces or with an empty sequence.
+    bool Validate(std::string& error) const;
+
     std::vector<::Endless> Endless;
     std::vector<AddTimeSetting> AddTimeSet;
 

@@ -1,14 +1,21 @@
 #pragma once
 
+#include "game/core/EndlessSetting.h"
+#include "game/core/LanguageSetting.h"
+#include "game/core/LevelSetting.h"
 #include "game/net/RankConnect.h"
 #include "game/ui/Language.h"
 
+#include "engine/assets/Assets.h"
 #include "engine/core/Component.h"
 #include "engine/core/DateTime.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
+#include "engine/render/Material.h"
+#include "engine/render/Texture.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,8 +26,6 @@ namespace engine {
 class AssetLoader;
 class FieldVisitor;
 class GameObject;
-class Material;
-class Texture;
 class Transform;
 } // namespace engine
 namespace OrvelBasic::UI {
@@ -38,18 +43,13 @@ class ICMgr;
 }
 namespace Tumbrax {
 struct AFrameDate;
-}
+struct GameShadowRequestList;
+struct GameUserChapterRankInfo;
+} // namespace Tumbrax
 class AudioMgr;
 class RacNetCtrl;
 class TimeWallCtrl;
 class EventMessageArgs;
-struct CarSetting;
-struct GameSetting;
-struct Task;
-struct LanguageSetting;
-struct EndlessSetting;
-struct LevelSetting;
-struct RacingSetting;
 
 /// The one controller of the game: creates every manager at start-up, owns the run flow (start,
 /// continue, reset, end, teaching replay), keeps the endless score, and runs the key, gift and
@@ -126,6 +126,8 @@ public:
     engine::DateTime LastRankTime;
     engine::Texture* Texture = nullptr;
 
+    /// The resolution factor for a screen `width` pixels wide: 0.6 above 800, 0.8 above 600, else 1.
+    static float ScreenRateFor(int width);
     /// Re-seeds the shared random generator with `seed` and returns a uniform integer in [min, max).
     static std::int32_t RangeInt(std::int32_t min, std::int32_t max, std::int32_t seed);
     /// `a` as text with a leading "0" below 10 (negative values too).
@@ -137,6 +139,70 @@ public:
     /// The car's recording list PlayerCtrl::CarRecord as frame records (the argument is not read).
     static std::vector<Tumbrax::AFrameDate> GetArray(const std::vector<engine::Vec3>& list);
 
+    // --- Run flow (bus handlers, registered at the first step) --------------------------------
+
+    /// "GAMESTAR": reads "mode", "units", "level", loads the mode's map and car, state Play.
+    void GameStart(EventMessageArgs* a);
+    /// "GAMEOVER" and "SUCCESS": state Stop, bloom off.
+    void GameOver(EventMessageArgs* a);
+    /// "RESETGAME": reloads the level map and replaces the car; state and score stay.
+    void ResetGame(EventMessageArgs* a);
+    /// "REVIVE": the run continues with its score from where the map allows.
+    void Revive(EventMessageArgs* a);
+    /// "LOOKVIDEOBACK" (and a GAMESTAR of mode TeachVideo): replays the teaching ghost.
+    void LookVideoBack(EventMessageArgs* a);
+
+    /// Opens the hall (one instance) with its music; the argument is ignored.
+    void OpenHall(EventMessageArgs* a = nullptr);
+    /// Destroys the hall screen if one is open.
+    void CloseHall();
+    /// The map material takes theme colour `i` of GameSetting.MapColor (ignored when out of range).
+    void ChangeColor(std::int32_t i);
+    /// Plays the sound effect `name` once (restarting it), when the audio manager exists.
+    void PlaySoundByName(const std::string& name);
+    /// The racing ghost from the target run, else the own best run; none without frames.
+    void CreateGhostPlayer();
+    /// Switches the main camera's bloom on or off (per run; the permanent switch is CameraCtrl::ClosePost).
+    static void SetBloom(bool on);
+
+    // --- Keys, gift timer, interstitials, service callbacks ------------------------------------
+
+    /// Regenerates keys by the wall clock, up to 5.
+    void GetKey();
+    /// Restores the gift timer from the stored remaining wait.
+    void GetLastGiftTime();
+    /// Stores the gift timer's remaining wait (the quit handler).
+    void SeveGiftTime();
+    /// The pause handler: regaining focus shows the return interstitial (rule 2).
+    void OnApplicationFocus(bool focus) override;
+    /// The quit handler: stores the gift timer.
+    void OnApplicationQuit() override;
+    /// Shows the timed interstitial when 3 minutes have passed (rule 2).
+    void ADLoad();
+    /// The ad center's load results: rule 2 sets isLoad.
+    void LoadBack(std::int32_t a, const std::optional<std::string>& b);
+    /// The ad center's play results: rule 2 ends the interstitial and loads the next.
+    void PlayADBack(std::int32_t a, const std::optional<std::string>& b);
+    /// Requests the three world rankings one after another (score, stars, racing).
+    void GetRank(EventMessageArgs* a = nullptr);
+    /// A ranking list arrived.
+    void ReceiveScore(const ::RankConnect::GameRankList& GR);
+    /// The server confirmed a new country / nickname.
+    void ChangeCountry(std::int32_t id);
+    void ChangeNickName(const std::string& nick);
+    /// The player's standing on the current racing level; stores it and fetches a ghost.
+    void MyLevelBack(const Tumbrax::GameUserChapterRankInfo& data);
+    /// A downloaded ghost run.
+    void RecordBack(const Tumbrax::GameShadowRequestList& data);
+    /// A random owned car (re-seeded by the game time in seconds), saved as LastCar.
+    static std::int32_t RangeACar();
+    /// Reports the number of owned cars ("skin{n}") and sets IsShopOpen.
+    void SendCarSkin();
+
+    /// The wall clock of keys, gifts and interstitials (settable by tests).
+    static inline std::function<engine::DateTime()> NowSource;
+    static engine::DateTime Now();
+
     void VisitFields(engine::FieldVisitor& v) override;
 
     std::int32_t lastGrade = 0; ///< score carried over from the previous life of this endless run
@@ -145,12 +211,34 @@ public:
     float MaxDis = 0;           ///< largest x of the car in this endless life
     engine::Ref<engine::GameObject> hall;
 
+protected:
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+
 private:
+    void EndlessStart();
+    void LevelStart();
+    void RacingStart();
+    void ReplaceCar(bool isRange);
+    bool ClosePostSaved() const;
+
+    // Editor references: the tuning assets and the map material and obstacle texture.
+    engine::AssetRef<::LanguageSetting> m_languageAsset;
+    engine::AssetRef<::EndlessSetting> m_endlessAsset;
+    engine::AssetRef<::LevelSetting> m_levelAsset;
+    engine::AssetRef<::RacingSetting> m_racingAsset;
+    engine::AssetRef<engine::Material> m_mapMatAsset;
+    engine::AssetRef<engine::Texture> m_textureAsset;
+    bool m_registered = false;
+
     // Owned managers, created at start-up; the public pointers above name them.
     std::unique_ptr<engine::AssetLoader> m_assets;
     std::unique_ptr<OrvelBasic::UI::UIMgr> m_uiMgr;
     std::unique_ptr<OrvelBasic::Common::NetMgr> m_netMgr;
     std::unique_ptr<OrvelBasic::Common::ConfigMgr> m_configMgr;
+    std::unique_ptr<OrvelBasic::AD::ADCenter> m_adCenter;
     std::unique_ptr<::RacNetCtrl> m_racNetCtrl;
     std::unique_ptr<::RankConnect> m_rankConnect;
 };

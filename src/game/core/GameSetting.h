@@ -5,11 +5,23 @@
 #include "engine/core/Math.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 /// The main settings of one language (a tuning asset). Minutes, seconds and distances as named.
 struct GameSetting {
+    static constexpr std::string_view kAssetKind = "GameSetting";
+    static std::vector<std::string> AssetExtensions() { return {".json"}; }
+    /// Reads a JSON file of these fields and validates it; null with the file and field in `error`.
+    static std::shared_ptr<GameSetting> LoadAsset(const std::filesystem::path& file, std::string& error);
+
+    /// False with the first unusable field (named after `prefix`) in `error`: a score rate or
+    /// distance of 0 (divided by), no theme colour, an empty tip list, an empty gold range.
+    bool Validate(std::string& error, std::string_view prefix = "") const;
+
     float GradeToGold = 0;
     float KeepTime = 0;
     engine::AnimationCurve RotateMode;

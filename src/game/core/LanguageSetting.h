@@ -2,12 +2,11 @@
 
 #include "game/core/CarSetting.h"
 #include "game/core/GameSetting.h"
+#include "game/core/SettingFont.h"
 #include "game/core/Task.h"
 #include "game/ui/Language.h"
 
-#include "engine/assets/Assets.h"
 #include "engine/core/Fields.h"
-#include "engine/render/Font.h"
 
 #include <filesystem>
 #include <memory>
@@ -20,7 +19,7 @@ struct AllLanguage {
     ::CarSetting CarSetting;
     ::GameSetting GameSetting;
     Task Tasks;
-    engine::AssetRef<engine::Font> DefaultFont;
+    SettingFont DefaultFont;           ///< e.g. "Font/WenQuanYi Micro Hei" (see SettingFont)
     std::vector<std::string> CarGrade; ///< display names indexed by ::CarGrade
 
     void VisitFields(engine::FieldVisitor& v) {
@@ -34,6 +33,20 @@ struct AllLanguage {
 
 /// The per-language tuning sets (a tuning asset), indexed by Language.
 struct LanguageSetting {
+    static constexpr std::string_view kAssetKind = "LanguageSetting";
+    static std::vector<std::string> AssetExtensions() { return {".json"}; }
+    /// Reads and validates a JSON file of these fields, then loads each language's font; null with
+    /// the file and field in `error`. A font that cannot be loaded is logged (naming the file and
+    /// the field) and left empty, so texts keep their own font instead of the game not starting.
+    static std::shared_ptr<LanguageSetting> LoadAsset(const std::filesystem::path& file, std::string& error);
+
+    /// False with the first unusable field in `error`: not one entry per language, a car grade
+    /// name missing, or an unusable car table, main settings or task list (see their Validate).
+    bool Validate(std::string& error) const;
+
+    /// The entry of `language`; null when there is none.
+    const AllLanguage* Of(Language language) const;
+
     std::vector<AllLanguage> Setting;
 
     void VisitFields(engine::FieldVisitor& v) { engine::Field(v, "Setting", Setting); }

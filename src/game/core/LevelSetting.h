@@ -5,6 +5,10 @@
 #include "engine/core/Fields.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 /// A chapter's star gift box.
@@ -44,6 +48,14 @@ struct AUnits {
 
 /// The level chapters (a tuning asset).
 struct LevelSetting {
+    static constexpr std::string_view kAssetKind = "LevelSetting";
+    static std::vector<std::string> AssetExtensions() { return {".json"}; }
+    /// Reads a JSON file of these fields and validates it; null with the file and field in `error`.
+    static std::shared_ptr<LevelSetting> LoadAsset(const std::filesystem::path& file, std::string& error);
+
+    /// False with the first level without map pieces (MapNum 0) in `error`.
+    bool Validate(std::string& error) const;
+
     std::vector<AUnits> Units;
 
     void VisitFields(engine::FieldVisitor& v) { engine::Field(v, "Units", Units); }
@@ -58,6 +70,14 @@ struct ARacUnits {
 
 /// The racing chapters (a tuning asset).
 struct RacingSetting {
+    static constexpr std::string_view kAssetKind = "RacingSetting";
+    static std::vector<std::string> AssetExtensions() { return {".json"}; }
+    /// Reads a JSON file of these fields and validates it; null with the file and field in `error`.
+    static std::shared_ptr<RacingSetting> LoadAsset(const std::filesystem::path& file, std::string& error);
+
+    /// False with the first racing level without map pieces (MapNum 0) in `error`.
+    bool Validate(std::string& error) const;
+
     std::vector<ARacUnits> Racing;
 
     void VisitFields(engine::FieldVisitor& v) { engine::Field(v, "Racing", Racing); }

@@ -3,7 +3,10 @@
 #include "engine/core/Fields.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 /// Kinds of prize of tasks, chapter gifts and the award pop-up.
@@ -60,6 +63,15 @@ struct ATask {
 
 /// The task catalogue of one language (a tuning asset).
 struct Task {
+    static constexpr std::string_view kAssetKind = "Task";
+    static std::vector<std::string> AssetExtensions() { return {".json"}; }
+    /// Reads a JSON file of these fields and validates it; null with the file and field in `error`.
+    static std::shared_ptr<Task> LoadAsset(const std::filesystem::path& file, std::string& error);
+
+    /// False with the first task whose TaskID is not its list index (the next task is found by
+    /// TaskID + 1), named after `prefix`, in `error`.
+    bool Validate(std::string& error, std::string_view prefix = "") const;
+
     std::vector<ATask> AllTask;
 
     void VisitFields(engine::FieldVisitor& v) { engine::Field(v, "AllTask", AllTask); }

@@ -3,6 +3,7 @@
 #include "game/data/GameConst.h"
 #include "server/GameServer.h"
 
+#include "engine/assets/Assets.h"
 #include "engine/core/Log.h"
 #include "engine/platform/AppSettings.h"
 
@@ -30,6 +31,8 @@ std::unique_ptr<OnlineEndpoints> OnlineEndpoints::Start(const std::string& serve
         std::error_code ec;
         std::filesystem::create_directories(dataDir, ec);
         config.dbPath = (dataDir / kEmbeddedDb).string();
+        // The stand-in ad network's campaign pictures come from the game's own assets.
+        config.staticMounts = {{std::string(kAdPicturesPath), (engine::Assets::Root() / "ads").string()}};
         std::string error;
         e->m_server = halvex::server::GameServer::Start(config, error);
         if (!e->m_server) {

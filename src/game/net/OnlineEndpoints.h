@@ -23,6 +23,8 @@ public:
     static constexpr std::string_view kGameDataPath = "/gamestatic.asmx/GameStaticData";
     /// The analytics collector's path on a game server.
     static constexpr std::string_view kAnalyticsPath = "/analytics";
+    /// Where the embedded server serves the ad campaigns' pictures (assets/ads).
+    static constexpr std::string_view kAdPicturesPath = "/static/ads/";
     /// The embedded server's database in the data folder.
     static constexpr std::string_view kEmbeddedDb = "server.db";
 

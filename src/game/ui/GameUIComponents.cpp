@@ -12,12 +12,15 @@
 #include "game/ui/NumFont.h"
 #include "game/ui/OpenUIAniCtrl.h"
 #include "game/ui/ProgressBar.h"
+#include "game/ui/SampleItem.h"
+#include "game/ui/SampleList.h"
 #include "game/ui/SizeToDragMode.h"
 #include "game/ui/TextSpacing.h"
 #include "game/ui/UIBase.h"
 #include "game/ui/UINumGun.h"
 #include "game/ui/UINumber.h"
 #include "game/ui/UINumberX.h"
+#include "game/ui/UI_Sample.h"
 
 #include "engine/assets/ComponentRegistry.h"
 
@@ -41,4 +44,7 @@ void RegisterGameUIComponents() {
     ENGINE_REGISTER_COMPONENT(DoRotation);
     ENGINE_REGISTER_COMPONENT(DoScale);
     ENGINE_REGISTER_COMPONENT(OpenUIAniCtrl);
+    ENGINE_REGISTER_COMPONENT(UI_Sample);
+    ENGINE_REGISTER_COMPONENT(SampleList);
+    ENGINE_REGISTER_COMPONENT(SampleItem);
 }

@@ -14,8 +14,12 @@ std::string UIMain::UnknownButtonText(const engine::Button& btn) {
 
 void UIMain::Awake() {
     gameMain = s_gameMainSource ? s_gameMainSource() : nullptr;
+    RouteButtons(gameObject());
+}
+
+void UIMain::RouteButtons(engine::GameObject& root) {
     engine::Ref<UIMain> self(this);
-    for (engine::Button* button : gameObject().GetComponentsInChildren<engine::Button>(true)) {
+    for (engine::Button* button : root.GetComponentsInChildren<engine::Button>(true)) {
         // Refs: a button moved out of the screen must not call a screen that is gone.
         button->onClick.AddListener([self, btn = engine::Ref<engine::Button>(button)] {
             if (self && btn) {

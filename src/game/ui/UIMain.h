@@ -6,7 +6,8 @@
 
 namespace engine {
 class Button;
-}
+class GameObject;
+} // namespace engine
 
 class GameMain;
 
@@ -39,6 +40,10 @@ protected:
     virtual void OnButtonClick(engine::Button& btn) = 0;
     /// Logs UnknownButtonText as an error: for the branch of OnButtonClick no name matched.
     void LogUnknownButton(const engine::Button& btn) const;
+    /// Routes the clicks of every button below `root` (itself and inactive ones included) to
+    /// OnButtonClick, as the creation hook does for the screen: for buttons a screen adds later
+    /// (list pages made from a template).
+    void RouteButtons(engine::GameObject& root);
 };
 
 } // namespace OrvelBasic::UI

@@ -12,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -132,4 +134,24 @@ BENCHMARK(BM_Screen200_RefreshOnly)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// HALVEX_UI_BENCH_SHOT=file.png saves the measured screen first, so drawing changes can be checked
+// against an earlier picture of the same frame.
+int main(int argc, char** argv) {
+    if (const char* shot = std::getenv("HALVEX_UI_BENCH_SHOT")) {
+        Screen200 s;
+        s.Frame();
+        s.graphics->EndFrame();
+        std::string error;
+        if (!s.graphics->SaveScreenshot(shot, error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 1;
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

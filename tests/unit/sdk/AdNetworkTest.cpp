@@ -345,5 +345,63 @@ TEST_F(AdNetworkTest, ListenerMayCallBackIn) {
     EXPECT_EQ(rec.Events()[1].what, "shown");
 }
 
+TEST_F(AdNetworkTest, EveryShowHasItsOwnIdEvenForTheSameUnit) {
+    std::vector<std::uint64_t> ids;
+    for (int i = 0; i < 2; ++i) {
+        Load(AdKind::Interstitial, "it1");
+        const auto n = rec.Events().size();
+        net.Show(AdKind::Interstitial, "it1");
+        ASSERT_TRUE(rec.WaitFor(n + 1));
+        const auto ad = net.GetActiveAd();
+        ASSERT_TRUE(ad);
+        ids.push_back(ad->showId);
+        ASSERT_TRUE(net.ReportClosed(ad->closableAfterSeconds));
+        ASSERT_TRUE(rec.WaitFor(n + 2));
+    }
+    EXPECT_NE(ids[0], ids[1]);
+    EXPECT_NE(ids[0], 0u);
+}
+
+TEST_F(AdNetworkTest, NativeRegistrationAsksForItsNumberOfCampaignsAndAShownFillIsUsedUp) {
+    NativeUnitDef two;
+    two.unitId = "nat2";
+    two.partnerPlacementId = "fb2";
+    two.templates = {NativeTemplate{NativeTemplate::kBigImage, 2}};
+    ASSERT_TRUE(net.PreRegisterNative({two}));
+    EXPECT_TRUE(net.PreRequestNative("nat2", "fb2"));
+    EXPECT_FALSE(net.PreRequestNative("nobody", "fb"));
+    EXPECT_EQ(net.ListenerCount(AdKind::Native), 1u);
+    EXPECT_EQ(net.ListenerCount(AdKind::RewardedVideo), 1u);
+    EXPECT_EQ(net.ListenerCount(AdKind::InterstitialVideo), 0u);
+
+    Load(AdKind::Native, "nat2");
+    ASSERT_EQ(rec.campaigns.size(), 2u);
+    EXPECT_TRUE(net.IsReady(AdKind::Native, "nat2"));
+    ASSERT_TRUE(net.RegisterNativeView("nat2", 0, 0, 1, 1, rec.campaigns[0].index));
+    EXPECT_FALSE(net.IsReady(AdKind::Native, "nat2")); // on screen: the next request fetches anew
+    EXPECT_TRUE(net.ReportNativeClicked("nat2", rec.campaigns[0].index));
+}
+
+// The worker waits for the earliest event while requests keep growing the queue (the sanitizer
+// build sees a wait on a moved event).
+TEST_F(AdNetworkTest, RequestsArrivingWhileTheWorkerWaitsAreSafe) {
+    NetworkSettings s = net.Settings();
+    s.latencyMs = 40;
+    net.SetSettings(s);
+    std::vector<std::string> ids;
+    for (int i = 0; i < 64; ++i) {
+        std::string id = "q"; // appended, not "q" + ...: GCC 12 warns falsely on that form
+        id += std::to_string(i);
+        ids.push_back(id);
+    }
+    ASSERT_TRUE(net.PreRegister(AdKind::Interstitial, ids));
+    net.Request(AdKind::Interstitial, ids[0]);
+    std::this_thread::sleep_for(5ms); // the worker now waits for the first answer
+    for (std::size_t i = 1; i < ids.size(); ++i) {
+        net.Request(AdKind::Interstitial, ids[i]);
+    }
+    ASSERT_TRUE(rec.WaitFor(ids.size()));
+}
+
 } // namespace
 } // namespace halvex::sdk

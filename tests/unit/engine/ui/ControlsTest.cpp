@@ -106,6 +106,25 @@ TEST_F(Controls, InputFieldLosesFocusToAPressElsewhere) {
     EXPECT_EQ(ended.size(), 1u);
 }
 
+// Focus passes to the next field before the first lets go: the platform's text input must stay on.
+TEST_F(Controls, TextInputStaysOnWhileFocusMovesBetweenFields) {
+    std::vector<bool> calls;
+    InputField::SetTextInputHandler([&](bool active, engine::Rect) { calls.push_back(active); });
+    InputField* first = MakeField(0);
+    auto* second = Element("Second", {300, 60}, {0, -100}).gameObject().AddComponent<InputField>();
+    second->gameObject().AddComponent<engine::Image>();
+    Tap(Screen({0, 100}));
+    Tap(Screen({0, -100}));
+    ASSERT_TRUE(second->isFocused());
+    EXPECT_FALSE(first->isFocused());
+    ASSERT_FALSE(calls.empty());
+    EXPECT_TRUE(calls.back()) << "typing goes on into the second field";
+    scene->Destroy(&second->gameObject());
+    scene->ProcessDestroyQueue();
+    EXPECT_FALSE(calls.back()) << "the focused field went away";
+    InputField::SetTextInputHandler(nullptr);
+}
+
 TEST_F(Controls, InputFieldShowsItsCaretOnlyWhileFocused) {
     InputField* field = MakeField(0);
     field->SetCaretBlinkRate(0); // steady, so the test does not depend on time

@@ -179,6 +179,34 @@ TEST_F(Drawing, SlicedImagesKeepTheirCorners) {
     EXPECT_EQ(image->GetMesh().size(), 8u * 6);
 }
 
+// The canvas's sliced image and the screen-space nine-slice share one grid: at canvas scale 1 they
+// draw the same pixels, also when the rectangle is smaller than the frame and the frame shrinks.
+TEST_F(Drawing, SlicedImagesDrawAsTheScreenNineSliceDoes) {
+    auto texture = engine::Texture::Create(12, 12);
+    for (int y = 0; y < 12; ++y) {
+        for (int x = 0; x < 12; ++x) {
+            texture->SetPixel(x, y, {x / 11.0f, y / 11.0f, (x < 4 || y < 3) ? 1.0f : 0.2f, 1});
+        }
+    }
+    texture->SetLinearFiltering(false);
+    const engine::Borders border{4, 3, 5, 2};
+    for (Vec2 size : {Vec2{120, 60}, Vec2{6, 4}}) {
+        Image* image = Box(canvas->transform(), "Frame", size, {});
+        image->SetSprite(engine::Sprite::Create(texture));
+        image->SetType(Image::Type::Sliced);
+        image->SetBorder(border);
+        test::Frame ui = test::DrawFrame(*canvasSystem, *graphics);
+        engine::Rect target{kW / 2 - size.x / 2, kH / 2 - size.y / 2, size.x, size.y};
+        graphics->BeginFrame();
+        graphics->DrawNineSlice(*texture, {0, 0, 12, 12}, border, target);
+        std::vector<std::uint32_t> screen;
+        ASSERT_TRUE(graphics->ReadFrame(screen));
+        EXPECT_EQ(ui.argb, screen) << size.x;
+        scene->Destroy(&image->gameObject());
+        scene->ProcessDestroyQueue();
+    }
+}
+
 TEST_F(Drawing, TextAlignsInNineAnchorsAndBreaksLines) {
     engine::Text* t = Label("Hello\nWorld", {300, 200}, TextAnchor::UpperLeft);
     const auto& mesh = t->GetMesh();

@@ -1,0 +1,197 @@
+#include "GameApp.h"
+
+#include "game/ads/mintegral/MintegralBridge.h"
+#include "game/core/EventKey.h"
+#include "game/core/EventManager.h"
+#include "game/core/EventMessageArgs.h"
+#include "game/core/GameComponents.h"
+#include "game/core/GameMain.h"
+#include "game/net/OnlineEndpoints.h"
+#include "game/world/AutoDriver.h"
+#include "game/world/CarComponents.h"
+#include "game/world/RecordCtrl.h"
+
+#include "engine/assets/Assets.h"
+#include "engine/assets/Template.h"
+#include "engine/audio/AudioDevice.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Loop.h"
+#include "engine/core/Scene.h"
+#include "engine/input/ScriptedInput.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/platform/App.h"
+#include "engine/platform/AppSettings.h"
+#include "engine/store/SettingsStore.h"
+#include "engine/tween/TweenManager.h"
+
+#include <array>
+#include <charconv>
+#include <vector>
+
+namespace halvex {
+
+GameRun::GameRun() = default;
+
+GameRun::~GameRun() {
+    engine::SettingsStore::SetShared(nullptr);
+}
+
+namespace {
+
+constexpr std::array kOwnFlags = {
+    engine::ExtraFlag{"--autopilot", false,
+                      "an automatic driver plays the runs (hold on the ground, flip in the air)"},
+    engine::ExtraFlag{"--script", true, "a scripted input file (touch, mouse, key steps by frame or time)"},
+    engine::ExtraFlag{
+        "--start", true,
+        "start a run at once: endless, level:CHAPTER_LEVEL, racing:CHAPTER_LEVEL or teach:CHAPTER_LEVEL "
+        "(indexes from 0)"},
+};
+
+/// A run start asked for on the command line: mode, chapter and level.
+struct StartRequest {
+    GameMain::GameMode mode = GameMain::GameMode::Endless;
+    std::int32_t units = 0;
+    std::int32_t level = 0;
+};
+
+bool ParseStart(const std::string& text, StartRequest& out, std::string& why) {
+    const auto colon = text.find(':');
+    const std::string kind = text.substr(0, colon);
+    if (kind == "endless") {
+        out.mode = GameMain::GameMode::Endless;
+        return colon == std::string::npos || (why = "endless takes no level", false);
+    }
+    if (kind == "level") {
+        out.mode = GameMain::GameMode::Level;
+    } else if (kind == "racing") {
+        out.mode = GameMain::GameMode::Racing;
+    } else if (kind == "teach") {
+        out.mode = GameMain::GameMode::TeachVideo;
+    } else {
+        why = "unknown mode \"" + kind + "\"";
+        return false;
+    }
+    if (colon == std::string::npos) {
+        why = kind + " needs CHAPTER_LEVEL";
+        return false;
+    }
+    const std::string rest = text.substr(colon + 1);
+    const auto sep = rest.find('_');
+    if (sep == std::string::npos ||
+        std::from_chars(rest.data(), rest.data() + sep, out.units).ec != std::errc() ||
+        std::from_chars(rest.data() + sep + 1, rest.data() + rest.size(), out.level).ec != std::errc() ||
+        out.units < 0 || out.level < 0 || out.level > 255) {
+        why = "\"" + rest + "\" is not CHAPTER_LEVEL";
+        return false;
+    }
+    return true;
+}
+
+void PostStart(const StartRequest& start) {
+    EventMessageArgs args;
+    args.AddOrReplaceMessage("mode", start.mode);
+    args.AddOrReplaceMessage("units", start.units);
+    args.AddOrReplaceMessage("level", static_cast<std::uint8_t>(start.level));
+    EventManager::PostEvent(EventKey::GAMESTAR, &args);
+}
+
+} // namespace
+
+std::span<const engine::ExtraFlag> GameFlags() {
+    static const std::vector<engine::ExtraFlag> flags = [] {
+        std::vector<engine::ExtraFlag> all(kOwnFlags.begin(), kOwnFlags.end());
+        for (const auto& f : engine::AppSettings::Flags()) {
+            all.push_back(f);
+        }
+        return all;
+    }();
+    return flags;
+}
+
+bool SetupGame(engine::App& app, GameRun& run) {
+    const auto& extra = app.options().extra;
+
+    std::optional<StartRequest> start;
+    if (auto it = extra.find("--start"); it != extra.end()) {
+        StartRequest req;
+        std::string why;
+        if (!ParseStart(it->second, req, why)) {
+            engine::Log::Error("halvex: --start " + it->second + ": " + why);
+            return false;
+        }
+        start = req;
+    }
+
+    RegisterGameComponents();
+
+    engine::PhysicsWorld& world = engine::PhysicsWorld::For(app.scene());
+    world.Attach(app.loop());
+    SetupCarLayers(world);
+    engine::AudioDeviceDef audio;
+    audio.silent = app.options().headless; // headless runs play by time only
+    engine::AudioDevice::Install(app.loop(), audio);
+    engine::tween::TweenManager::Install(app.loop());
+
+    const engine::AppSettings settings = engine::AppSettings::Load(app.options(), app.dataDir());
+    run.store = engine::SettingsStore::Open((app.dataDir() / "settings.db").string());
+    if (!run.store) {
+        engine::Log::Error("halvex: the player's stored values cannot be opened in " +
+                           app.dataDir().string());
+        return false;
+    }
+    engine::SettingsStore::SetShared(run.store.get());
+    RecordCtrl::SetDataDir(app.dataDir());
+    OrvelBasic::AD::MintegralBridge::ApplySettings(settings);
+    run.endpoints = OnlineEndpoints::Start(settings, app.dataDir());
+    run.endpoints->Apply();
+
+    auto scene = engine::Assets::Load<engine::Template>("Scenes/Game");
+    if (!scene || !scene->root()) {
+        engine::Log::Error("halvex: the scene template Scenes/Game could not be loaded");
+        return false;
+    }
+    std::unique_ptr<engine::GameObject> tree = engine::Scene::CloneDetached(*scene->root());
+    if (GameMain* main = tree->GetComponentInChildren<GameMain>(true)) {
+        const std::string& language = settings.Get("language");
+        if (language == "English") {
+            main->SelectLanguage = Language::English;
+        } else if (language == "Chinese") {
+            main->SelectLanguage = Language::Chinese;
+        } else if (!language.empty()) {
+            engine::Log::Warning("halvex: unknown language \"" + language + "\"; using the scene's");
+        }
+    } else {
+        engine::Log::Error("halvex: the scene has no game controller");
+        return false;
+    }
+    app.scene().Adopt(std::move(tree));
+
+    if (auto it = extra.find("--script"); it != extra.end()) {
+        std::string error;
+        run.script = engine::ScriptedInput::LoadFile(it->second, error);
+        if (!run.script) {
+            engine::Log::Error("halvex: " + error);
+            return false;
+        }
+        // The window layer starts each input frame itself.
+        run.script->Attach(app.loop(), false);
+    }
+    if (extra.contains("--autopilot")) {
+        run.driver = std::make_unique<AutoDriver>();
+        run.driver->Attach(app.loop(), false);
+    }
+    if (start) {
+        // In the second frame, once every component has had its first step, as a button would.
+        auto frames = std::make_shared<int>(0);
+        app.loop().AddInputHook([frames, req = *start] {
+            if (++*frames == 2 && GameMain::Ins) {
+                PostStart(req);
+            }
+        });
+    }
+    return true;
+}
+
+} // namespace halvex

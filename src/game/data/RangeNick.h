@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+/// Random nicknames for a first play.
+class RangeNick {
+public:
+    RangeNick() = delete;
+
+    /// A nickname of GameMain::RangeInt(mix, max) characters (so mix .. max - 1), each
+    /// GetASCLL(RangeInt(0, 55)). Seeds: the length from the date-time ticks now modulo 10^8,
+    /// character i from i + the game time in milliseconds. Re-seeds the shared random generator.
+    static std::string RangeANick(std::int32_t mix, std::int32_t max);
+
+    /// The character of code `a`: 0 "*", 1 ".", 2..29 the code a + 61 ("?", "@", "A".."Z"),
+    /// 30..55 the code a + 67 ("a".."z"), anything else a blank.
+    static std::string GetASCLL(std::int32_t a);
+};

@@ -1,0 +1,309 @@
+#include "game/data/TaskCtrl.h"
+
+#include "game/core/EventManager.h"
+#include "game/core/EventMessageArgs.h"
+#include "game/core/GameMain.h"
+#include "game/data/SeveCtrl.h"
+
+#include "engine/core/Log.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+
+namespace {
+
+constexpr std::string_view kTask = "TASK";
+
+const std::int32_t* Num(EventMessageArgs* a) {
+    return a ? a->GetMessage<std::int32_t>("num") : nullptr;
+}
+
+bool Over(EventMessageArgs* a) {
+    const bool* over = a ? a->GetMessage<bool>("over") : nullptr;
+    return over && *over;
+}
+
+std::int32_t SaturatingAdd(std::int32_t a, std::int32_t b) {
+    using L = std::numeric_limits<std::int32_t>;
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(static_cast<std::int64_t>(a) + b, L::min(), L::max()));
+}
+
+void Complete() {
+    if (GameMain::Ins) {
+        GameMain::Ins->CurrTaskIsOver = true;
+    } else {
+        engine::Log::Error("TaskCtrl: the task is complete but there is no game controller to tell");
+    }
+}
+
+std::int32_t TaskCom() {
+    return SeveCtrl::PlayerInfo()[GameInfo::TaskCom];
+}
+
+void SetTaskCom(std::int32_t value) {
+    SeveCtrl::SeveInfo(GameInfo::TaskCom, value);
+}
+
+/// The end of a run of a Con_ or Rng_ turn or flight task: the streak grows when the run met
+/// the condition, else it breaks.
+void EndStreakRun() {
+    std::int32_t b = 0;
+    if (TaskCtrl::CurrStageTaskIsOver()) {
+        b = SaturatingAdd(TaskCom(), 1);
+        if (b >= TaskCtrl::CurrTask.TaskNum) {
+            Complete();
+        }
+    }
+    SetTaskCom(b);
+}
+
+/// One run's value into the window of an Add_ task; the task is complete once the window's sum
+/// reaches TaskNum1.
+void AddToWindow(std::int32_t value) {
+    if (!TaskCtrl::GradeQueue) {
+        return;
+    }
+    TaskCtrl::GradeQueue->Add(value);
+    const std::int32_t sum = TaskCtrl::GradeQueue->GetSum();
+    if (sum >= TaskCtrl::CurrTask.TaskNum1) {
+        Complete();
+    }
+    const std::int32_t length = SeveCtrl::PlayerInfo()[GameInfo::CurrLenght];
+    if (length < TaskCtrl::CurrTask.TaskNum) {
+        SeveCtrl::SeveInfo(GameInfo::CurrLenght, length + 1);
+    }
+    SetTaskCom(sum);
+}
+
+bool InRange(std::int32_t v) {
+    return TaskCtrl::CurrTask.TaskNum1 <= v && v <= TaskCtrl::CurrTask.TaskNum2;
+}
+
+} // namespace
+
+bool TaskCtrl::CurrStageTaskIsOver() {
+    return s_currStageTaskIsOver;
+}
+
+void TaskCtrl::SetCurrStageTaskIsOver(bool value) {
+    s_currStageTaskIsOver = value;
+    if (!value) {
+        RotateOrFlyNum = 0;
+    }
+}
+
+void TaskCtrl::GetTask(std::int32_t i) {
+    const Task* tasks = GameMain::Ins ? GameMain::Ins->Tasks : nullptr;
+    if (!tasks) {
+        engine::Log::Error("TaskCtrl: there is no task list (GameMain::Ins->Tasks); no task is loaded");
+    }
+    if (tasks && i >= 0 && static_cast<std::size_t>(i) < tasks->AllTask.size()) {
+        IsFinish = false;
+        CurrTask = tasks->AllTask[static_cast<std::size_t>(i)];
+        GradeQueue = std::make_unique<::GradeQueue>(CurrTask.TaskNum, &SeveCtrl::CreateTaskGrade,
+                                                    &SeveCtrl::SeveTaskGrade);
+        EventManager::RegisterEvent(kTask, &TaskCtrl::RefreshTask);
+        return;
+    }
+    IsFinish = true;
+    CurrTask = ATask{};
+    GradeQueue.reset();
+    EventManager::UnRegisterEvent(kTask, &TaskCtrl::RefreshTask);
+}
+
+void TaskCtrl::RefreshTask(EventMessageArgs* a) {
+    switch (CurrTask.TaskType) {
+    case TaskType::Grade:
+    case TaskType::Run:
+        JudgeGradeOrRun(a);
+        break;
+    case TaskType::Rotate:
+    case TaskType::Fly:
+        JudgeRotateOrFly(a);
+        break;
+    case TaskType::Draw:
+        JudgeDraw();
+        break;
+    case TaskType::Con_Grade:
+    case TaskType::Con_Run:
+        Con_GradeOrRun(a);
+        break;
+    case TaskType::Con_Rotate:
+    case TaskType::Con_Fly:
+        Con_RotateOrFly(a);
+        break;
+    case TaskType::Add_Grade:
+    case TaskType::Add_Run:
+        Add_GradeOrRun(a);
+        break;
+    case TaskType::Add_Rotate:
+    case TaskType::Add_Fly:
+        Add_RotateOrFly(a);
+        break;
+    case TaskType::Rng_Grade:
+    case TaskType::Rng_Run:
+        Rng_GradeOrRun(a);
+        break;
+    case TaskType::Rng_Rotate:
+    case TaskType::Rng_Fly:
+        Rng_RotateOrFly(a);
+        break;
+    default:
+        engine::Log::Error("王德发!~");
+        break;
+    }
+}
+
+void TaskCtrl::JudgeGradeOrRun(EventMessageArgs* a) {
+    const std::int32_t* num = Num(a);
+    if (!num) {
+        return;
+    }
+    if (*num >= CurrTask.TaskNum) {
+        Complete();
+    }
+    if (TaskCom() < *num) {
+        SetTaskCom(*num);
+    }
+}
+
+void TaskCtrl::JudgeRotateOrFly(EventMessageArgs* a) {
+    if (Over(a)) {
+        return;
+    }
+    JudgeGradeOrRun(a);
+}
+
+void TaskCtrl::JudgeDraw() {
+    // Completion is judged on one more draw while the stored progress moves by two.
+    const std::int32_t a = TaskCom();
+    if (SaturatingAdd(a, 1) >= CurrTask.TaskNum) {
+        Complete();
+    }
+    SetTaskCom(SaturatingAdd(a, 2));
+}
+
+void TaskCtrl::Con_GradeOrRun(EventMessageArgs* a) {
+    const std::int32_t* num = Num(a);
+    if (!num) {
+        return;
+    }
+    std::int32_t b = 0;
+    if (*num >= CurrTask.TaskNum1) {
+        b = SaturatingAdd(TaskCom(), 1);
+        if (b >= CurrTask.TaskNum) {
+            Complete();
+        }
+    }
+    SetTaskCom(b);
+}
+
+void TaskCtrl::Con_RotateOrFly(EventMessageArgs* a) {
+    if (Over(a)) {
+        EndStreakRun();
+        return;
+    }
+    const std::int32_t* num = Num(a);
+    if (num && *num >= CurrTask.TaskNum1) {
+        s_currStageTaskIsOver = true;
+    }
+}
+
+void TaskCtrl::Add_GradeOrRun(EventMessageArgs* a) {
+    if (const std::int32_t* num = Num(a)) {
+        AddToWindow(*num);
+    }
+}
+
+void TaskCtrl::Add_RotateOrFly(EventMessageArgs* a) {
+    if (Over(a)) {
+        AddToWindow(RotateOrFlyNum);
+        return;
+    }
+    if (const std::int32_t* num = Num(a)) {
+        RotateOrFlyNum = SaturatingAdd(RotateOrFlyNum, *num);
+    }
+}
+
+void TaskCtrl::Rng_GradeOrRun(EventMessageArgs* a) {
+    const std::int32_t* num = Num(a);
+    if (!num) {
+        return;
+    }
+    std::int32_t c = 0;
+    if (InRange(*num)) {
+        c = SaturatingAdd(TaskCom(), 1);
+        if (c >= CurrTask.TaskNum) {
+            Complete();
+        }
+    }
+    SetTaskCom(c);
+}
+
+void TaskCtrl::Rng_RotateOrFly(EventMessageArgs* a) {
+    if (Over(a)) {
+        EndStreakRun();
+        return;
+    }
+    const std::int32_t* num = Num(a);
+    if (num && InRange(*num)) {
+        s_currStageTaskIsOver = true;
+    }
+}
+
+void TaskCtrl::Preform() {
+    if (IsFinish) {
+        // The all-zero task would otherwise "pay" and restart the list at its second task.
+        engine::Log::Error("TaskCtrl: the task list is finished; there is no task to pay");
+        return;
+    }
+    const ATask task = CurrTask;
+    switch (task.AwardType) {
+    case TaskAward::Theme:
+        SeveCtrl::SeveTheme(task.TaskAward);
+        break;
+    case TaskAward::Car:
+        SeveCtrl::SeveCar(task.TaskAward);
+        if (SendCarSkin) {
+            SendCarSkin();
+        }
+        break;
+    case TaskAward::Gold:
+        SeveCtrl::SeveInfo(GameInfo::Gold,
+                           SaturatingAdd(SeveCtrl::PlayerInfo()[GameInfo::Gold], task.TaskAward));
+        break;
+    default:
+        engine::Log::Error("What Award?");
+        break;
+    }
+    if (CradeAwardUI) {
+        CradeAwardUI(task.AwardType, task.TaskAward, 1);
+    }
+    EventManager::UnRegisterEvent(kTask, &TaskCtrl::RefreshTask);
+
+    SeveCtrl::SeveInfo(GameInfo::TaskCom, 0);
+    SeveCtrl::SeveInfo(GameInfo::TaskId, SaturatingAdd(task.TaskID, 1));
+    // Only the entries the window really stored: a plain task's TaskNum is a score or a distance,
+    // not a window length, and would write thousands of keys.
+    const std::int32_t length = SeveCtrl::PlayerInfo()[GameInfo::CurrLenght];
+    const auto stored = static_cast<std::int32_t>(GradeQueue ? GradeQueue->queue.size() : 0);
+    SeveCtrl::ClearTaskGrade(std::min(task.TaskNum, std::max(length, stored)));
+    // The next task's window starts empty rather than with this one's length of zeros.
+    SeveCtrl::SeveInfo(GameInfo::CurrLenght, 0);
+    GradeQueue.reset();
+    if (GameMain::Ins) {
+        GameMain::Ins->CurrTaskIsOver = false;
+    }
+    GetTask(SaturatingAdd(task.TaskID, 1));
+}
+
+void TaskCtrl::Reset() {
+    EventManager::UnRegisterEvent(kTask, &TaskCtrl::RefreshTask);
+    IsFinish = false;
+    CurrTask = ATask{};
+    GradeQueue.reset();
+    RotateOrFlyNum = 0;
+    s_currStageTaskIsOver = false;
+}

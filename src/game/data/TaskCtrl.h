@@ -1,0 +1,69 @@
+#pragma once
+
+#include "game/core/Task.h"
+#include "game/data/GradeQueue.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class EventMessageArgs;
+
+/// The player's current task from the task list of the game controller (GameMain::Ins->Tasks):
+/// listens to "TASK" while a task is in progress, keeps the progress in the save controller
+/// (TaskId, TaskCom, CurrLenght and the rolling window), sets GameMain::CurrTaskIsOver when the
+/// task is complete, and pays it and moves on when the hall calls Preform. Main thread only.
+///
+/// "TASK" carries "num" (int32, the measured value) and "over" (bool, the run has ended; absent
+/// means false). A post that lacks the value its rule needs changes nothing.
+class TaskCtrl {
+public:
+    TaskCtrl() = delete;
+
+    /// The task list is exhausted.
+    static inline bool IsFinish = false;
+    /// The current task; all zero when finished.
+    static inline ATask CurrTask;
+    /// The rolling window of the current task; null when finished.
+    static inline std::unique_ptr<::GradeQueue> GradeQueue;
+    /// The turns or flight lengths gathered in the current run (Add_Rotate, Add_Fly).
+    static inline std::int32_t RotateOrFlyNum = 0;
+
+    /// The current run already met the per-run condition of a Con_ or Rng_ turn or flight task.
+    static bool CurrStageTaskIsOver();
+    /// Sets it; false (what a run start sets) also sets RotateOrFlyNum to 0.
+    static void SetCurrStageTaskIsOver(bool value);
+
+    /// Where paying a task reaches other parts (set by whoever owns them; unset ones are skipped):
+    /// the report of owned cars after a car is granted (GameMain::SendCarSkin) ...
+    static inline std::function<void()> SendCarSkin;
+    /// ... and the award pop-up (UI_Award::CradeAwardUI(type, num, awardType); awardType 1 here).
+    static inline std::function<void(TaskAward, std::int32_t, std::int32_t)> CradeAwardUI;
+
+    /// Makes list entry `i` the current task with its window restored from the store and
+    /// registers for "TASK"; an index outside the list finishes the list (nothing registered).
+    static void GetTask(std::int32_t i);
+    /// Handler of "TASK": applies the current task type's rule to `a` (may be null). An unknown
+    /// type logs "王德发!~".
+    static void RefreshTask(EventMessageArgs* a);
+    /// Pays the completed task (gold, car or theme), opens the award pop-up, clears the saved
+    /// progress and loads the next task. Refused (logged) once the list is finished.
+    static void Preform();
+
+    /// The rules, by task type (see RefreshTask).
+    static void JudgeGradeOrRun(EventMessageArgs* a);
+    static void JudgeRotateOrFly(EventMessageArgs* a);
+    static void JudgeDraw();
+    static void Con_GradeOrRun(EventMessageArgs* a);
+    static void Con_RotateOrFly(EventMessageArgs* a);
+    static void Add_GradeOrRun(EventMessageArgs* a);
+    static void Add_RotateOrFly(EventMessageArgs* a);
+    static void Rng_GradeOrRun(EventMessageArgs* a);
+    static void Rng_RotateOrFly(EventMessageArgs* a);
+
+    /// Unregisters and forgets the current task and the run state; the hooks stay (tests).
+    static void Reset();
+
+private:
+    static inline bool s_currStageTaskIsOver = false;
+};

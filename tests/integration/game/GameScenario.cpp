@@ -1,0 +1,255 @@
+#include "GameScenario.h"
+
+#include "GameApp.h"
+#include "game/core/EventKey.h"
+#include "game/core/EventManager.h"
+#include "game/core/EventMessageArgs.h"
+#include "game/data/SeveCtrl.h"
+#include "game/world/GhostPlayerCtrl.h"
+#include "game/world/LevelMapCtrl.h"
+#include "game/world/MapCtrl.h"
+#include "game/world/PlayerCtrl.h"
+#include "game/world/RacingMapCtrl.h"
+
+#include "engine/core/Clock.h"
+#include "engine/core/Scene.h"
+#include "engine/input/Input.h"
+#include "engine/platform/App.h"
+#include "engine/store/SettingsStore.h"
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+namespace halvex_test {
+
+namespace {
+
+constexpr std::array<std::string_view, 25> kEventNames = {
+    EventKey::GAMESTAR,   EventKey::PLAYERISLOAD, EventKey::GAMEOVER,      EventKey::SUCCESS,
+    EventKey::REVIVE,     EventKey::RESETGAME,    EventKey::LOOKVIDEOBACK, EventKey::TEACHVIDEOOVER,
+    EventKey::SPEED_UP,   EventKey::SPEED,        EventKey::ROTATE,        EventKey::ROTATE_ADD,
+    EventKey::INITROTATE, EventKey::SHOW_TIP,     EventKey::TASK,          EventKey::LIGHTSTAR,
+    EventKey::ADDTIME,    EventKey::TEACHING,     EventKey::KEYADSOVER,    EventKey::VIDEOADOVER,
+    EventKey::DRAWOVER,   EventKey::GOLDPS,       EventKey::CHANGEINFO,    EventKey::GRADEBACK,
+    EventKey::LOADOVER,
+};
+
+} // namespace
+
+struct EventProbe::Registration {
+    std::string_view name;
+    EventHandler handler;
+};
+
+EventProbe::EventProbe() {
+    for (std::string_view name : kEventNames) {
+        EventHandler handler = EventManager::RegisterEvent(name, [this, name](EventMessageArgs* args) {
+            m_events.push_back({std::string(name), engine::Time::FrameCount()});
+            if (m_watcher) {
+                m_watcher(name, args);
+            }
+        });
+        m_registrations.push_back({name, std::move(handler)});
+    }
+}
+
+EventProbe::~EventProbe() {
+    for (const Registration& r : m_registrations) {
+        EventManager::UnRegisterEvent(r.name, r.handler);
+    }
+}
+
+void PrintTo(const EventProbe::Event& e, std::ostream* os) {
+    *os << e.name << "@" << e.frame;
+}
+
+int EventProbe::Count(std::string_view name) const {
+    int n = 0;
+    for (const Event& e : m_events) {
+        n += e.name == name ? 1 : 0;
+    }
+    return n;
+}
+
+std::vector<std::string> EventProbe::Names(std::size_t from) const {
+    std::vector<std::string> names;
+    for (std::size_t i = from; i < m_events.size(); ++i) {
+        names.push_back(m_events[i].name);
+    }
+    return names;
+}
+
+GameScenario::GameScenario() = default;
+GameScenario::~GameScenario() = default;
+
+void GameScenario::SetUp() {
+    // The embedded server, whatever the environment says.
+    ::unsetenv("HALVEX_SERVER");
+    ::unsetenv("HALVEX_ANALYTICS");
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    m_dir = std::filesystem::temp_directory_path() / ("halvex-game-" + std::string(info->test_suite_name()) +
+                                                      "-" + info->name() + "-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(m_dir);
+    std::filesystem::create_directories(m_dir);
+    m_probe = std::make_unique<EventProbe>();
+}
+
+void GameScenario::TearDown() {
+    Stop();
+    m_probe.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(m_dir, ec);
+}
+
+bool GameScenario::Start(const Launch& launch) {
+    if (m_app) {
+        Stop();
+    }
+    engine::Input::Reset();
+    m_dataDir = launch.dataSubdir.empty() ? m_dir : m_dir / launch.dataSubdir;
+    std::filesystem::create_directories(m_dataDir);
+    if (launch.returningPlayer) {
+        auto store = engine::SettingsStore::Open((m_dataDir / "settings.db").string());
+        store->SetInt("IsAgainGame", 1);
+    }
+
+    engine::AppOptions options;
+    options.headless = true;
+    // Small, so drawing costs little; the picture is not looked at.
+    options.windowWidth = 90;
+    options.windowHeight = 160;
+    options.dataDir = m_dataDir;
+    options.fixedDt = kFrameSeconds;
+    options.fixedDtSet = true;
+    options.seed = launch.seed;
+    if (launch.autopilot) {
+        options.extra["--autopilot"] = "";
+    }
+    if (!launch.start.empty()) {
+        options.extra["--start"] = launch.start;
+    }
+    if (!launch.script.empty()) {
+        const auto file = m_dataDir / "input.txt";
+        std::ofstream(file) << launch.script;
+        options.extra["--script"] = file.string();
+    }
+
+    m_run = std::make_unique<halvex::GameRun>();
+    m_app = std::make_unique<engine::App>(options);
+    if (!m_app->Init()) {
+        ADD_FAILURE() << "the App does not start headless";
+        return false;
+    }
+    if (!halvex::SetupGame(*m_app, *m_run)) {
+        ADD_FAILURE() << "SetupGame failed";
+        return false;
+    }
+    if (!GameMain::Ins) {
+        ADD_FAILURE() << "the scene has no game controller";
+        return false;
+    }
+    if (launch.fixedPropClock) {
+        MapCtrl::NowTicks = [] { return std::int64_t{638000000000000000}; };
+    }
+    return true;
+}
+
+void GameScenario::Stop() {
+    if (m_app) {
+        m_app->scene().SendApplicationQuit();
+    }
+    // The scene goes before what the game run owns (store, server, driver), as in the program.
+    const bool stopped = m_app != nullptr;
+    m_app.reset();
+    m_run.reset();
+    if (stopped) {
+        // Every component unregisters its handlers when it goes: only the probe still listens
+        // (and the task logic, static, to "TASK").
+        for (std::string_view name : kEventNames) {
+            if (name == EventKey::TASK) {
+                continue;
+            }
+            EXPECT_EQ(EventManager::HandlerCount(name), m_probe ? 1u : 0u)
+                << "a handler of a destroyed object still listens to " << name;
+        }
+    }
+    // What a new process would start without: the save tables, the map loaders' chains, the
+    // static recordings and the test clocks.
+    SeveCtrl::Unload();
+    MapCtrl::pool.ClearAll();
+    MapCtrl::CurrMaps.clear();
+    MapCtrl::CurrMap = {};
+    MapCtrl::Maps.clear();
+    MapCtrl::maps.clear();
+    MapCtrl::CurrOut = MapCtrl::CurrInt = MapCtrl::CurrDiff = MapCtrl::StartIn = 0;
+    MapCtrl::Position = 0;
+    LevelMapCtrl::LevelMaps.clear();
+    LevelMapCtrl::Position = LevelMapCtrl::PlayerStartPosY = 0;
+    RacingMapCtrl::LevelMaps.clear();
+    RacingMapCtrl::Position = RacingMapCtrl::PlayerStartPosY = 0;
+    PlayerCtrl::CarRecord.clear();
+    GhostPlayerCtrl::Record.clear();
+    GhostPlayerCtrl::startZPos = 0;
+    MapCtrl::NowTicks = nullptr;
+    GameMain::NowSource = nullptr;
+    engine::Input::Reset();
+}
+
+bool GameScenario::Frames(int frames) {
+    for (int i = 0; i < frames; ++i) {
+        if (!m_app->Step()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool GameScenario::RunUntil(const std::function<bool()>& done, int maxFrames) {
+    for (int i = 0; i < maxFrames; ++i) {
+        if (done()) {
+            return true;
+        }
+        if (!m_app->Step()) {
+            return false;
+        }
+    }
+    return done();
+}
+
+bool GameScenario::WaitFor(const std::function<bool()>& done, double seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end || !m_app->Step()) {
+            return done();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+bool GameScenario::RunUntilEvent(std::string_view name, int maxFrames, int count) {
+    return RunUntil([&] { return m_probe->Count(name) >= count; }, maxFrames);
+}
+
+void GameScenario::PostRun(std::string_view name, GameMain::GameMode mode, std::int32_t units,
+                           std::uint8_t level) {
+    EventMessageArgs args;
+    args.AddOrReplaceMessage("mode", mode);
+    args.AddOrReplaceMessage("units", units);
+    args.AddOrReplaceMessage("level", level);
+    EventManager::PostEvent(name, &args);
+}
+
+GameMain& GameScenario::Main() {
+    return *GameMain::Ins;
+}
+
+std::int64_t GameScenario::Frame() const {
+    return m_app ? m_app->frameCount() : 0;
+}
+
+} // namespace halvex_test
