@@ -14,6 +14,12 @@ OUT = ROOT / "assets" / "Scenes" / "Game.json"
 BACKGROUND = "#07041AFF"
 
 
+def space():
+    tree = json.loads((ROOT / "assets" / "AllMaps" / "Space.json").read_text(encoding="utf-8"))
+    tree["name"] = "Space"
+    return tree
+
+
 def scene():
     return {
         "name": "Game",
@@ -44,35 +50,9 @@ def scene():
                     }
                 ],
             },
-            {
-                # The backdrop follower carries the main camera along x with the car.
-                "name": "Space",
-                "transform": {"position": [0, 0, 0]},
-                "components": [{"type": "SpaceCtrl", "fields": {}}],
-                "children": [
-                    {
-                        "name": "Main Camera",
-                        "tag": "MainCamera",
-                        "transform": {"position": [3, 4.5, -15]},
-                        "components": [
-                            {
-                                "type": "Camera",
-                                "fields": {
-                                    "orthographic": False,
-                                    "fieldOfView": 60.0,
-                                    "nearClipPlane": 0.3,
-                                    "farClipPlane": 400.0,
-                                    "clearFlags": 0,
-                                    "backgroundColor": BACKGROUND,
-                                    "depth": 0,
-                                },
-                            },
-                            {"type": "Bloom", "fields": {"threshold": 0.55, "intensity": 0.9, "radius": 6.0}},
-                            {"type": "CameraCtrl", "fields": {"Tiaozheng": False}},
-                        ],
-                    },
-                ],
-            },
+            # The backdrop follower with the sky and the main camera under it, as the map generator
+            # draws it (assets/AllMaps/Space.json).
+            space(),
             {
                 # The ghost's camera: a small view in the top corner that watches the racing ghost.
                 "name": "Ghost Camera",

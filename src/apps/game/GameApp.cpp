@@ -7,17 +7,25 @@
 #include "game/core/GameComponents.h"
 #include "game/core/GameMain.h"
 #include "game/net/OnlineEndpoints.h"
+#include "game/ui/UIMgr.h"
 #include "game/world/AutoDriver.h"
 #include "game/world/CarComponents.h"
+#include "game/world/GhostPlayerCtrl.h"
+#include "game/world/LevelMapCtrl.h"
+#include "game/world/MapCtrl.h"
 #include "game/world/RecordCtrl.h"
+#include "server/protocol/Tumbrax.h"
 
 #include "engine/assets/Assets.h"
 #include "engine/assets/Template.h"
 #include "engine/audio/AudioDevice.h"
+#include "engine/core/Clock.h"
+#include "engine/core/DateTime.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Loop.h"
 #include "engine/core/Scene.h"
+#include "engine/core/StringFormat.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/App.h"
@@ -34,6 +42,7 @@ namespace halvex {
 GameRun::GameRun() = default;
 
 GameRun::~GameRun() {
+    MapCtrl::NowTicks = nullptr;
     engine::SettingsStore::SetShared(nullptr);
 }
 
@@ -89,12 +98,40 @@ bool ParseStart(const std::string& text, StartRequest& out, std::string& why) {
     return true;
 }
 
-void PostStart(const StartRequest& start) {
+void PostGameStart(const StartRequest& start) {
     EventMessageArgs args;
     args.AddOrReplaceMessage("mode", start.mode);
     args.AddOrReplaceMessage("units", start.units);
     args.AddOrReplaceMessage("level", static_cast<std::uint8_t>(start.level));
     EventManager::PostEvent(EventKey::GAMESTAR, &args);
+}
+
+/// Starts the asked run as the screens would: whatever the start-up opened (the hall, or the first
+/// play's level) gives way; a teaching replay first loads its level's record.
+void PostStart(const StartRequest& start) {
+    GameMain& main = *GameMain::Ins;
+    if (main.UIMgr) {
+        main.UIMgr->CloseAll(true);
+    }
+    LevelMapCtrl::DestoryMaps();
+    if (start.mode != GameMain::GameMode::TeachVideo) {
+        PostGameStart(start);
+        return;
+    }
+    main.CurrUnits = start.units;
+    main.CurrLevel = static_cast<std::uint8_t>(start.level);
+    main.MapPath = engine::Format(GameMain::ChallengeMapPath, start.units, start.level) +
+                   std::string(GameMain::AMapPath);
+    main.StartRoutine(RecordCtrl::LoadTeachVideo(
+        start.units, start.level, [start](std::optional<std::vector<Tumbrax::AFrameDate>> frames) {
+            if (!frames || frames->empty()) {
+                engine::Log::Error(engine::Format("halvex: the teaching record of {0}_{1} holds no run",
+                                                  start.units, start.level));
+                return;
+            }
+            GhostPlayerCtrl::Record = GameMain::GetRecord(*frames);
+            PostGameStart(start);
+        }));
 }
 
 } // namespace
@@ -133,6 +170,17 @@ bool SetupGame(engine::App& app, GameRun& run) {
     audio.silent = app.options().headless; // headless runs play by time only
     engine::AudioDevice::Install(app.loop(), audio);
     engine::tween::TweenManager::Install(app.loop());
+
+    if (app.options().seed) {
+        // A seeded run is repeatable: the pieces' prop draw takes its clock from game time.
+        const std::int64_t base =
+            engine::DateTime::FromParts(2026, 1, 1)->ticks +
+            static_cast<std::int64_t>(*app.options().seed) * engine::TimeSpan::kTicksPerSecond;
+        MapCtrl::NowTicks = [base] {
+            return base +
+                   static_cast<std::int64_t>(engine::Time::GameTime() * engine::TimeSpan::kTicksPerSecond);
+        };
+    }
 
     const engine::AppSettings settings = engine::AppSettings::Load(app.options(), app.dataDir());
     run.store = engine::SettingsStore::Open((app.dataDir() / "settings.db").string());

@@ -48,7 +48,7 @@ public:
     static inline std::int32_t CurrOut = 0;     ///< exit code of the start piece of the chain
     static inline std::int32_t CurrInt = 0;     ///< pieces placed since the chain was reset
     static inline std::int32_t CurrDiff = 0;    ///< difficulty step (index into EndlessSetting.Endless)
-    static inline std::int32_t StartIn = 0;     ///< entry code of the piece the car touched last
+    static inline std::int32_t StartIn = 0;     ///< entry code of the piece last touched (or started on)
     static inline float Position = 0;           ///< x of the next piece, world units
     static inline engine::Ref<MapCtrl> CurrMap; ///< piece the car touched last
     static inline std::deque<engine::Ref<MapCtrl>> CurrMaps; ///< placed pieces, oldest first

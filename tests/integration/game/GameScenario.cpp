@@ -15,8 +15,10 @@
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
 #include "engine/platform/App.h"
+#include "engine/render/Camera.h"
 #include "engine/store/SettingsStore.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -91,8 +93,10 @@ void GameScenario::SetUp() {
     ::unsetenv("HALVEX_SERVER");
     ::unsetenv("HALVEX_ANALYTICS");
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    m_dir = std::filesystem::temp_directory_path() / ("halvex-game-" + std::string(info->test_suite_name()) +
-                                                      "-" + info->name() + "-" + std::to_string(::getpid()));
+    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+    std::replace(name.begin(), name.end(), '/', '-'); // parameterised names have slashes
+    m_dir =
+        std::filesystem::temp_directory_path() / ("halvex-game-" + name + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(m_dir);
     std::filesystem::create_directories(m_dir);
     m_probe = std::make_unique<EventProbe>();
@@ -152,7 +156,13 @@ bool GameScenario::Start(const Launch& launch) {
         ADD_FAILURE() << "the scene has no game controller";
         return false;
     }
+    if (!launch.drawWorld) {
+        for (engine::Camera* camera : m_app->scene().FindObjectsOfType<engine::Camera>()) {
+            camera->SetCullingMask(0);
+        }
+    }
     if (launch.fixedPropClock) {
+        // Before the first frame, so every piece of the launch draws from it.
         MapCtrl::NowTicks = [] { return std::int64_t{638000000000000000}; };
     }
     return true;
@@ -246,10 +256,6 @@ void GameScenario::PostRun(std::string_view name, GameMain::GameMode mode, std::
 
 GameMain& GameScenario::Main() {
     return *GameMain::Ins;
-}
-
-std::int64_t GameScenario::Frame() const {
-    return m_app ? m_app->frameCount() : 0;
 }
 
 } // namespace halvex_test

@@ -68,6 +68,9 @@ struct Launch {
     /// The endless pieces draw their props from the wall clock's ticks; a fixed clock makes the
     /// draw the same in every run.
     bool fixedPropClock = true;
+    /// False: the cameras see no layer, so the world is not drawn (the screens still are). The
+    /// backdrop and the tracks cost most of a headless frame, and no scenario looks at them.
+    bool drawWorld = false;
     /// A folder inside the test's directory to use as the data directory; empty: the directory.
     std::string dataSubdir;
 };
@@ -113,7 +116,6 @@ protected:
     /// The data directory of the current (or last) launch.
     const std::filesystem::path& DataDir() const { return m_dataDir; }
     EventProbe& Probe() { return *m_probe; }
-    std::int64_t Frame() const;
 
 private:
     std::filesystem::path m_dir;

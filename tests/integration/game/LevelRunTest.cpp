@@ -24,6 +24,7 @@ using LevelRun = GameScenario;
 TEST_F(LevelRun, TheAutomaticDriverCollectsStarsAndPassesTheFinish) {
     Launch launch;
     launch.autopilot = true;
+    launch.drawWorld = true; // one whole run drawn as a player sees it
     ASSERT_TRUE(Start(launch));
     ASSERT_TRUE(Frames(2));
 

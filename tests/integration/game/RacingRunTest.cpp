@@ -1,7 +1,6 @@
 // A racing run: the car's pose is sampled every 10 physics steps, a ghost replays the stored run
 // to beat, and the finished run goes to the embedded server, whose standing comes back.
 
-#include "GameApp.h"
 #include "GameScenario.h"
 #include "game/core/EventMessageArgs.h"
 #include "game/data/SeveCtrl.h"
@@ -13,11 +12,9 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
-#include "engine/physics/Rigidbody2D.h"
 #include "engine/store/SettingsStore.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace halvex_test {
 namespace {
@@ -71,7 +68,10 @@ TEST_F(RacingRun, RecordsRacesTheTargetGhostAndGetsItsStandingFromTheServer) {
             serverTime = *a->GetMessage<std::int64_t>("time");
         }
     });
-    ASSERT_TRUE(RunUntilEvent("SUCCESS", 4000)) << "the car stopped at x " << car->transform().Position().x;
+    ASSERT_TRUE(RunUntilEvent("SUCCESS", 4000))
+        << "the car stopped at x " << (Main().CurrPlayer ? car->transform().Position().x : 0.0f) << " after "
+        << Probe().Count("GAMEOVER") << " crashes";
+    ASSERT_EQ(Main().CurrPlayer.Get(), car) << "the finished car stays";
     EXPECT_EQ(Probe().Count("GAMEOVER"), 0);
     EXPECT_EQ(Main().CurrState, GameMain::GameState::Stop);
 

@@ -11,7 +11,6 @@
 #include "engine/store/SettingsStore.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 
 namespace halvex_test {
