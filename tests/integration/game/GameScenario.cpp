@@ -123,9 +123,8 @@ bool GameScenario::Start(const Launch& launch) {
 
     engine::AppOptions options;
     options.headless = true;
-    // Small, so drawing costs little; the picture is not looked at.
-    options.windowWidth = 90;
-    options.windowHeight = 160;
+    options.windowWidth = launch.width;
+    options.windowHeight = launch.height;
     options.dataDir = m_dataDir;
     options.fixedDt = kFrameSeconds;
     options.fixedDtSet = true;

@@ -71,6 +71,9 @@ struct Launch {
     /// False: the cameras see no layer, so the world is not drawn (the screens still are). The
     /// backdrop and the tracks cost most of a headless frame, and no scenario looks at them.
     bool drawWorld = false;
+    /// Window size in pixels; small by default, so drawing costs little.
+    int width = 90;
+    int height = 160;
     /// A folder inside the test's directory to use as the data directory; empty: the directory.
     std::string dataSubdir;
 };
