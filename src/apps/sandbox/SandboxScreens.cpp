@@ -1,5 +1,6 @@
 #include "SandboxScreens.h"
 
+#include "game/screens/ScreenComponents.h"
 #include "game/ui/GameUIComponents.h"
 #include "game/ui/UIBase.h"
 #include "game/ui/UIMgr.h"
@@ -33,6 +34,7 @@ void ScreenRun::Reset() {
 
 bool SetupScreen(engine::App& app, std::string_view name, ScreenRun& run) {
     RegisterGameUIComponents();
+    RegisterScreenComponents();
     engine::tween::TweenManager::Install(app.loop());
 
     // The screen root as the game's start scene has it; clicks reach it through its raycaster

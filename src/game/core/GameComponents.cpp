@@ -4,6 +4,7 @@
 #include "game/common/AudioMgr.h"
 #include "game/core/GameMain.h"
 #include "game/net/ICMgr.h"
+#include "game/screens/ScreenComponents.h"
 #include "game/ui/GameUIComponents.h"
 #include "game/world/CarComponents.h"
 #include "game/world/MapComponents.h"
@@ -18,6 +19,7 @@ void RegisterGameComponents() {
     engine::RegisterPhysicsComponents();
     engine::RegisterAudioComponents();
     RegisterGameUIComponents();
+    RegisterScreenComponents();
     RegisterCarComponents();
     RegisterMapComponents();
     RegisterPropComponents();

@@ -1,0 +1,18 @@
+#include "game/screens/ScreenComponents.h"
+
+#include "game/ads/view/AdViewComponents.h"
+#include "game/data/TaskCtrl.h"
+#include "game/screens/UI_Award.h"
+#include "game/screens/UI_Tip.h"
+
+#include "engine/assets/ComponentRegistry.h"
+
+void RegisterScreenComponents() {
+    // The pop-ups draw their neon panels and glows with the ad views' shapes.
+    OrvelBasic::AD::RegisterAdViewComponents();
+    ENGINE_REGISTER_COMPONENT(UI_Award);
+    ENGINE_REGISTER_COMPONENT(UI_Tip);
+    TaskCtrl::CradeAwardUI = [](TaskAward type, std::int32_t num, std::int32_t awardType) {
+        UI_Award::CradeAwardUI(type, num, awardType);
+    };
+}
