@@ -23,6 +23,21 @@ using detail::ToB2;
 namespace {
 
 constexpr float kFrameTolerance = 1e-5f;
+/// Contact pairs a collider has room for when it first joins a world.
+constexpr std::size_t kFirstPairs = 8;
+
+/// Adds the local poses from just below `top` down to `g` to (pos, rot, scale), the top first.
+/// Recursive rather than a list of the chain: it runs in physics steps, which allocate nothing.
+void ComposeBelow(const GameObject* g, const GameObject* top, Vec3& pos, Quat& rot, Vec3& scale) {
+    if (!g || g == top) {
+        return;
+    }
+    ComposeBelow(g->parent(), top, pos, rot, scale);
+    const Transform& t = g->transform();
+    pos = pos + rot * Vec3::Scale(scale, t.LocalPosition());
+    rot = rot * t.LocalRotation();
+    scale = Vec3::Scale(scale, t.LocalScale());
+}
 
 bool Near(float a, float b) {
     return std::fabs(a - b) <= kFrameTolerance;
@@ -238,19 +253,10 @@ ColliderFrame Collider2D::ComputeFrame(const Rigidbody2D* body) const {
         return frame;
     }
     // Composed from local values up to the body, so it stays exact far from the world origin.
-    std::vector<const Transform*> chain;
-    for (const GameObject* g = &gameObject(); g && g != &body->gameObject(); g = g->parent()) {
-        chain.push_back(&g->transform());
-    }
     Vec3 pos{};
     Quat rot{};
     Vec3 scale = body->transform().LossyScale();
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        const Transform* t = *it;
-        pos = pos + rot * Vec3::Scale(scale, t->LocalPosition());
-        rot = rot * t->LocalRotation();
-        scale = Vec3::Scale(scale, t->LocalScale());
-    }
+    ComposeBelow(&gameObject(), &body->gameObject(), pos, rot, scale);
     frame.origin = pos.xy();
     frame.angle =
         (rot.x == 0.0f && rot.y == 0.0f) ? 2.0f * std::atan2(rot.z, rot.w) : rot.EulerAngles().z * kDeg2Rad;
@@ -265,6 +271,10 @@ void Collider2D::Attach() {
     watch.layer = gameObject().layer();
     Rigidbody2D* rb = FindBody();
     m_state.frame = ComputeFrame(rb);
+    if (m_state.pairs.capacity() == 0) {
+        // Room for its first contacts now, so that touching never allocates in a physics step.
+        m_state.pairs.reserve(kFirstPairs);
+    }
     if (rb) {
         m_state.rigidbody = rb;
         rb->m_state.colliders.push_back(this);

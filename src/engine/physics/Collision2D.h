@@ -42,6 +42,8 @@ public:
     Vec2 relativeVelocity() const { return m_relativeVelocity; }
 
 private:
+    friend class PhysicsWorld; // reuses the point list's room for the next callback
+
     Collider2D* m_other;
     Collider2D* m_self;
     Rigidbody2D* m_otherBody;

@@ -18,7 +18,18 @@ Vec2 VelocityOf(b2Fixture* fixture) {
     return {v.x, v.y};
 }
 
+/// Pairs the lists have room for from the start.
+constexpr std::size_t kRoom = 64;
+
 } // namespace
+
+ContactTracker::ContactTracker(const PhysicsWorld& world) : m_world(world) {
+    for (auto* list : {&m_free, &m_freeLater, &m_dirty, &m_triggers, &m_begun, &m_ended}) {
+        list->reserve(kRoom);
+    }
+    m_pairs.reserve(kRoom);
+    m_index.reserve(kRoom);
+}
 
 bool ContactTracker::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB) {
     const Collider2D* a = ColliderOf(fixtureA);
@@ -138,8 +149,16 @@ void ContactTracker::RankByCreation(b2World& world, std::vector<std::uint32_t>& 
             m_pairs[id].rank = std::max(m_pairs[id].rank, position);
         }
     }
-    std::stable_sort(begun.begin(), begun.end(),
-                     [&](std::uint32_t x, std::uint32_t y) { return m_pairs[x].rank > m_pairs[y].rank; });
+    // Oldest first, ties in their order; an insertion sort, as std::stable_sort takes a buffer from
+    // the heap and a step begins only a few pairs.
+    for (std::size_t i = 1; i < begun.size(); ++i) {
+        const std::uint32_t id = begun[i];
+        std::size_t j = i;
+        for (; j > 0 && m_pairs[begun[j - 1]].rank < m_pairs[id].rank; --j) {
+            begun[j] = begun[j - 1];
+        }
+        begun[j] = id;
+    }
 }
 
 void ContactTracker::Collect(b2World& world, std::vector<Event>& out) {
@@ -199,8 +218,12 @@ void ContactTracker::Collect(b2World& world, std::vector<Event>& out) {
 }
 
 void ContactTracker::Forget(Collider2D& collider) {
-    std::vector<std::uint32_t> ids = collider.m_state.pairs;
-    for (std::uint32_t id : ids) {
+    // Taken off the list one by one rather than from a copy of it (Free finds it gone here and
+    // unlinks the other side).
+    auto& ids = collider.m_state.pairs;
+    while (!ids.empty()) {
+        const std::uint32_t id = ids.back();
+        ids.pop_back();
         Free(id);
     }
 }

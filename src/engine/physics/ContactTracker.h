@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory_resource>
 #include <unordered_map>
 #include <vector>
 
@@ -49,7 +50,8 @@ public:
         Vec2 relativeVelocity; ///< b's minus a's
     };
 
-    explicit ContactTracker(const PhysicsWorld& world) : m_world(world) {}
+    /// Starts with room for the pairs of a busy scene, so steps do not allocate to grow the lists.
+    explicit ContactTracker(const PhysicsWorld& world);
 
     void BeginContact(b2Contact* contact) override;
     void EndContact(b2Contact* contact) override;
@@ -93,7 +95,10 @@ private:
     std::vector<Pair> m_pairs;
     std::vector<std::uint32_t> m_free;
     std::vector<std::uint32_t> m_freeLater; ///< reused only after the next Collect
-    std::unordered_map<Key, std::uint32_t, KeyHash> m_index;
+    // Pairs come and go as wheels bounce and props are passed: the index's nodes go back to a pool
+    // of their own and are reused, so a step allocates only when more pairs touch than ever before.
+    std::pmr::unsynchronized_pool_resource m_indexNodes;
+    std::pmr::unordered_map<Key, std::uint32_t, KeyHash> m_index{&m_indexNodes};
     std::vector<std::uint32_t> m_dirty;
     std::vector<std::uint32_t> m_triggers; ///< reported trigger pairs, in the order they began
     std::vector<std::uint32_t> m_begun, m_ended;

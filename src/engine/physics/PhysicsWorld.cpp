@@ -23,6 +23,8 @@ using Change = detail::ContactTracker::Change;
 namespace {
 
 constexpr std::size_t kNoIndex = static_cast<std::size_t>(-1);
+/// Contact points a queued callback has room for from the start.
+constexpr std::size_t kQueuedPoints = 8;
 
 bool ValidLayer(int layer) {
     return layer >= 0 && layer < PhysicsWorld::kLayerCount;
@@ -206,7 +208,8 @@ void PhysicsWorld::MarkPending(Collider2D& collider) {
 
 void PhysicsWorld::ForgetContacts(Collider2D& collider) {
     m_native->tracker.Forget(collider);
-    for (auto& q : m_native->queue) {
+    for (std::size_t i = 0; i < m_native->queued; ++i) {
+        auto& q = m_native->queue[i];
         if (q.a == &collider || q.b == &collider) {
             q.cancelled = true;
         }
@@ -302,10 +305,15 @@ void PhysicsWorld::Dispatch() {
     if (n.changes.empty()) {
         return;
     }
-    n.queue.clear();
-    n.queue.reserve(n.changes.size());
+    n.queued = 0;
     for (const auto& ch : n.changes) {
-        Native::Queued q;
+        if (n.queued == n.queue.size()) {
+            // Room for the points of a begin (Box2D gives up to two per touching piece).
+            n.queue.emplace_back().contacts.reserve(kQueuedPoints);
+        }
+        Native::Queued& q = n.queue[n.queued];
+        q.contacts.clear();
+        q.cancelled = false;
         q.change = ch.change;
         q.sensor = ch.sensor;
         q.a = ch.a;
@@ -335,12 +343,12 @@ void PhysicsWorld::Dispatch() {
         } else if (!ch.sensor && ch.change == Change::End) {
             q.relativeVelocity = BodyVelocity(*ch.b) - BodyVelocity(*ch.a);
         }
-        n.queue.push_back(std::move(q));
+        ++n.queued;
     }
 
     m_dispatching = true;
     // Handlers may deactivate colliders: ForgetContacts then cancels what is still queued for them.
-    for (std::size_t i = 0; i < n.queue.size(); ++i) {
+    for (std::size_t i = 0; i < n.queued; ++i) {
         for (int side = 0; side < 2; ++side) {
             Native::Queued& q = n.queue[i];
             if (q.cancelled) {
@@ -378,13 +386,13 @@ void PhysicsWorld::Dispatch() {
                 }
                 continue;
             }
-            std::vector<ContactPoint2D> points = q.contacts;
+            n.points.assign(q.contacts.begin(), q.contacts.end());
             if (side == 0) {
-                for (auto& p : points) {
+                for (auto& p : n.points) {
                     p.normal = -p.normal;
                 }
             }
-            Collision2D collision(other, self, std::move(points),
+            Collision2D collision(other, self, std::move(n.points),
                                   side == 0 ? q.relativeVelocity : -q.relativeVelocity);
             bool begin = q.change == Change::Begin;
             for (std::size_t r = 0; r < receivers.size() && !n.queue[i].cancelled; ++r) {
@@ -398,10 +406,12 @@ void PhysicsWorld::Dispatch() {
                     ComponentCallbacks::CollisionExit(*c, collision);
                 }
             }
+            // The list's room serves the next callback.
+            n.points = std::move(collision.m_contacts);
         }
     }
     m_dispatching = false;
-    n.queue.clear();
+    n.queued = 0;
 }
 
 } // namespace engine

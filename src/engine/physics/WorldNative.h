@@ -7,6 +7,7 @@
 
 #include <box2d/box2d.h>
 
+#include <cstddef>
 #include <vector>
 
 namespace engine {
@@ -29,12 +30,20 @@ struct PhysicsWorld::Native {
     explicit Native(PhysicsWorld& owner) : tracker(owner), world(b2Vec2(0.0f, -9.81f)) {
         world.SetContactListener(&tracker);
         world.SetContactFilter(&tracker);
+        // Room for a busy step from the start: the lists then rarely grow inside a step.
+        changes.reserve(64);
+        receivers.reserve(16);
+        written.reserve(16);
     }
 
     detail::ContactTracker tracker;
     b2World world;
     std::vector<detail::ContactTracker::Event> changes;
+    /// Entries 0 .. queued - 1 wait; the entries stay from step to step, so their contact lists
+    /// keep their room and a step that begins contacts allocates nothing.
     std::vector<Queued> queue;
+    std::size_t queued = 0;
+    std::vector<ContactPoint2D> points; ///< the contact points handed to a callback, reused
     std::vector<Component*> receivers;
     std::vector<Rigidbody2D*> written;
 };

@@ -582,10 +582,23 @@ std::string GameMain::ChangeTime(std::int64_t score) {
 }
 
 std::vector<engine::Vec3> GameMain::GetRecord(const std::vector<Tumbrax::AFrameDate>& af) {
+    // A frame keeps the low 16 bits of a position in hundredths, so a run past 327.67 units wraps
+    // around. Frames are 10 steps apart and Box2D moves a body at most 2 units a step, so the
+    // position nearest to the last frame's is the true one: follow the run by its differences.
     std::vector<engine::Vec3> out;
     out.reserve(af.size());
-    for (const auto& f : af) {
-        out.push_back({static_cast<float>(f.X) / 100.0f, static_cast<float>(f.Y) / 100.0f,
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    for (std::size_t i = 0; i < af.size(); ++i) {
+        const auto& f = af[i];
+        if (i == 0) {
+            x = f.X;
+            y = f.Y;
+        } else {
+            x += static_cast<std::int16_t>(static_cast<std::uint16_t>(f.X - af[i - 1].X));
+            y += static_cast<std::int16_t>(static_cast<std::uint16_t>(f.Y - af[i - 1].Y));
+        }
+        out.push_back({static_cast<float>(x) / 100.0f, static_cast<float>(y) / 100.0f,
                        static_cast<float>(f.R) / 10.0f});
     }
     return out;

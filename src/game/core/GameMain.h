@@ -134,7 +134,8 @@ public:
     static std::string JudgeSingle(std::int32_t a);
     /// A racing time in hundredths of a second as "mm:ss.hh" (12345 gives "02:03.45").
     static std::string ChangeTime(std::int64_t score);
-    /// A recorded run as positions (x, y, rotation degrees): X / 100, Y / 100, R / 10.
+    /// A recorded run as positions (x, y, rotation degrees): X / 100, Y / 100, R / 10, with x and y
+    /// followed across the 16-bit wrap (a run longer than 327.67 units keeps going, never jumps back).
     static std::vector<engine::Vec3> GetRecord(const std::vector<Tumbrax::AFrameDate>& af);
     /// The car's recording list PlayerCtrl::CarRecord as frame records (the argument is not read).
     static std::vector<Tumbrax::AFrameDate> GetArray(const std::vector<engine::Vec3>& list);

@@ -65,6 +65,24 @@ TEST(GameMainHelpers, RecordConversionsTruncateTowardZero) {
     EXPECT_EQ(back[1], (Tumbrax::AFrameDate{-1, 0, -9}));
 }
 
+// A frame keeps 16 bits of a position in hundredths, so a run longer than 327.67 units wraps
+// around: read back, it goes on along the track instead of jumping back (levels are longer).
+TEST(GameMainHelpers, RecordsPastTheSixteenBitRangeReadBackAsOneRun) {
+    std::vector<engine::Vec3> run = {{320.5f, 5, 0}, {327.6f, -2, 90}, {327.7f, 3, 180}};
+    for (float x = 346.7f; x < 1400.0f; x += 19.0f) { // about 20 units a sample, as a car drives
+        run.push_back({x, 1.5f, 0});
+    }
+    for (float x = 1400.0f; x > -400.0f; x -= 19.0f) { // and back past the start
+        run.push_back({x, 1.5f, 0});
+    }
+    const auto poses = GameMain::GetRecord(GameMain::GetArray(run));
+    ASSERT_EQ(poses.size(), run.size());
+    for (std::size_t i = 0; i < poses.size(); ++i) {
+        EXPECT_NEAR(poses[i].x, run[i].x, 0.011f) << "sample " << i;
+        EXPECT_NEAR(poses[i].y, run[i].y, 0.011f) << "sample " << i;
+    }
+}
+
 } // namespace
 
 // --- Keys, gift timer, interstitial timing, random car ------------------------------------------

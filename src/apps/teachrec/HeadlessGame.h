@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+namespace engine {
+class App;
+}
+
+namespace halvex {
+
+struct GameRun;
+
+/// The game in this process as `halvex --headless` runs it: an engine::App without a window, set
+/// up by SetupGame (embedded server on loopback included), with a fixed frame time. The stored
+/// player values live in the data directory given; the player counts as a returning one, so the
+/// game opens the hall instead of starting the first level by itself. Main thread only; one at a
+/// time (the App is a process-wide singleton).
+class HeadlessGame {
+public:
+    struct Options {
+        std::filesystem::path dataDir; ///< created when missing
+        std::int32_t seed = 7;         ///< of the shared random generator
+        double frameSeconds = 0.02;    ///< game seconds per frame: one physics step
+        /// False: the cameras see no layer, so the world is not drawn (screens still are); the
+        /// software drawing of the tracks costs far more than everything else in a frame.
+        bool drawWorld = false;
+    };
+
+    HeadlessGame();
+    /// Stop().
+    ~HeadlessGame();
+    HeadlessGame(const HeadlessGame&) = delete;
+    HeadlessGame& operator=(const HeadlessGame&) = delete;
+
+    /// Starts the game (stopping a running one first) and runs its first two frames, after which
+    /// every component has had its first step; false (logged) when it cannot be set up.
+    bool Start(const Options& options);
+    /// Sends application quit and shuts the game down, then forgets the process-wide tables the
+    /// game keeps until exit (save tables, map chains, recordings), as a new process would start.
+    void Stop();
+    /// Runs `frames` frames; false when the game is not running or asked to stop.
+    bool Step(int frames = 1);
+
+    bool running() const { return m_app != nullptr; }
+    /// Valid while running.
+    engine::App& app() { return *m_app; }
+    GameRun& run() { return *m_run; }
+
+private:
+    std::unique_ptr<GameRun> m_run;
+    std::unique_ptr<engine::App> m_app;
+};
+
+} // namespace halvex
