@@ -6,6 +6,7 @@
 #include "game/core/EventMessageArgs.h"
 #include "game/core/GameComponents.h"
 #include "game/core/GameMain.h"
+#include "game/data/SeveCtrl.h"
 #include "game/net/OnlineEndpoints.h"
 #include "game/ui/UIMgr.h"
 #include "game/world/AutoDriver.h"
@@ -13,6 +14,8 @@
 #include "game/world/GhostPlayerCtrl.h"
 #include "game/world/LevelMapCtrl.h"
 #include "game/world/MapCtrl.h"
+#include "game/world/PlayerCtrl.h"
+#include "game/world/RacingMapCtrl.h"
 #include "game/world/RecordCtrl.h"
 #include "server/protocol/Tumbrax.h"
 
@@ -26,6 +29,7 @@
 #include "engine/core/Loop.h"
 #include "engine/core/Scene.h"
 #include "engine/core/StringFormat.h"
+#include "engine/input/Input.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/App.h"
@@ -135,6 +139,27 @@ void PostStart(const StartRequest& start) {
 }
 
 } // namespace
+
+void ForgetProcessState() {
+    SeveCtrl::Unload();
+    MapCtrl::pool.ClearAll();
+    MapCtrl::CurrMaps.clear();
+    MapCtrl::CurrMap = {};
+    MapCtrl::Maps.clear();
+    MapCtrl::maps.clear();
+    MapCtrl::CurrOut = MapCtrl::CurrInt = MapCtrl::CurrDiff = MapCtrl::StartIn = 0;
+    MapCtrl::Position = 0;
+    MapCtrl::NowTicks = nullptr;
+    LevelMapCtrl::LevelMaps.clear();
+    LevelMapCtrl::Position = LevelMapCtrl::PlayerStartPosY = 0;
+    RacingMapCtrl::LevelMaps.clear();
+    RacingMapCtrl::Position = RacingMapCtrl::PlayerStartPosY = 0;
+    PlayerCtrl::CarRecord.clear();
+    GhostPlayerCtrl::Record.clear();
+    GhostPlayerCtrl::startZPos = 0;
+    GameMain::NowSource = nullptr;
+    engine::Input::Reset();
+}
 
 std::span<const engine::ExtraFlag> GameFlags() {
     static const std::vector<engine::ExtraFlag> flags = [] {

@@ -40,4 +40,9 @@ std::span<const engine::ExtraFlag> GameFlags();
 /// something the game cannot run without is missing.
 bool SetupGame(engine::App& app, GameRun& run);
 
+/// Forgets what the game keeps from first use to the end of the process (the save tables, the map
+/// streamer and loaders, the recordings, the test clocks, input), so a second game in the same
+/// process starts as a new process would. Call after the previous App is gone.
+void ForgetProcessState();
+
 } // namespace halvex

@@ -20,30 +20,6 @@
 
 namespace halvex {
 
-namespace {
-
-/// What a new process starts without: the tables the game keeps from first use to exit.
-void ForgetProcessState() {
-    SeveCtrl::Unload();
-    MapCtrl::pool.ClearAll();
-    MapCtrl::CurrMaps.clear();
-    MapCtrl::CurrMap = {};
-    MapCtrl::Maps.clear();
-    MapCtrl::maps.clear();
-    MapCtrl::CurrOut = MapCtrl::CurrInt = MapCtrl::CurrDiff = MapCtrl::StartIn = 0;
-    MapCtrl::Position = 0;
-    LevelMapCtrl::LevelMaps.clear();
-    LevelMapCtrl::Position = LevelMapCtrl::PlayerStartPosY = 0;
-    RacingMapCtrl::LevelMaps.clear();
-    RacingMapCtrl::Position = RacingMapCtrl::PlayerStartPosY = 0;
-    PlayerCtrl::CarRecord.clear();
-    GhostPlayerCtrl::Record.clear();
-    GhostPlayerCtrl::startZPos = 0;
-    engine::Input::Reset();
-}
-
-} // namespace
-
 HeadlessGame::HeadlessGame() = default;
 
 HeadlessGame::~HeadlessGame() {
@@ -103,7 +79,7 @@ void HeadlessGame::Stop() {
     // The scene goes before what the run owns (store, server, driver), as in the program.
     m_app.reset();
     m_run.reset();
-    ForgetProcessState();
+    halvex::ForgetProcessState();
 }
 
 bool HeadlessGame::Step(int frames) {

@@ -188,24 +188,7 @@ void GameScenario::Stop() {
     }
     // What a new process would start without: the save tables, the map loaders' chains, the
     // static recordings and the test clocks.
-    SeveCtrl::Unload();
-    MapCtrl::pool.ClearAll();
-    MapCtrl::CurrMaps.clear();
-    MapCtrl::CurrMap = {};
-    MapCtrl::Maps.clear();
-    MapCtrl::maps.clear();
-    MapCtrl::CurrOut = MapCtrl::CurrInt = MapCtrl::CurrDiff = MapCtrl::StartIn = 0;
-    MapCtrl::Position = 0;
-    LevelMapCtrl::LevelMaps.clear();
-    LevelMapCtrl::Position = LevelMapCtrl::PlayerStartPosY = 0;
-    RacingMapCtrl::LevelMaps.clear();
-    RacingMapCtrl::Position = RacingMapCtrl::PlayerStartPosY = 0;
-    PlayerCtrl::CarRecord.clear();
-    GhostPlayerCtrl::Record.clear();
-    GhostPlayerCtrl::startZPos = 0;
-    MapCtrl::NowTicks = nullptr;
-    GameMain::NowSource = nullptr;
-    engine::Input::Reset();
+    halvex::ForgetProcessState();
 }
 
 bool GameScenario::Frames(int frames) {
