@@ -2,6 +2,7 @@
 
 #include "game/ads/view/AdViewComponents.h"
 #include "game/data/TaskCtrl.h"
+#include "game/screens/UIBurst.h"
 #include "game/screens/UI_Award.h"
 #include "game/screens/UI_Tip.h"
 
@@ -12,6 +13,7 @@ void RegisterScreenComponents() {
     OrvelBasic::AD::RegisterAdViewComponents();
     ENGINE_REGISTER_COMPONENT(UI_Award);
     ENGINE_REGISTER_COMPONENT(UI_Tip);
+    ENGINE_REGISTER_COMPONENT(UIBurst);
     TaskCtrl::CradeAwardUI = [](TaskAward type, std::int32_t num, std::int32_t awardType) {
         UI_Award::CradeAwardUI(type, num, awardType);
     };
