@@ -40,8 +40,7 @@ void UIBurst::VisitFields(engine::FieldVisitor& visitor) {
     engine::Field(visitor, "gravity", gravity);
 }
 
-void UIBurst::MakeSparks() {
-    const auto wanted = static_cast<std::size_t>(std::clamp(count, 1, kMaxSparks));
+void UIBurst::MakeSparks(std::size_t wanted) {
     while (m_sparks.size() < wanted) {
         auto object = engine::RectTransform::CreateUIObject("Spark");
         auto* dot = object->AddComponent<AdRoundedRect>();
@@ -52,10 +51,10 @@ void UIBurst::MakeSparks() {
 }
 
 void UIBurst::Play() {
-    MakeSparks();
-    const float lifeSeconds = std::max(life, 0.05f);
-    life = lifeSeconds;
-    const std::size_t n = m_sparks.size();
+    Stop();
+    const auto n = static_cast<std::size_t>(std::clamp(count, 1, kMaxSparks));
+    MakeSparks(n);
+    life = std::max(life, 0.05f);
     for (std::size_t i = 0; i < n; ++i) {
         // Evenly around the circle with a little jitter, at varied speeds.
         const float angle = (static_cast<float>(i) + Next(m_seed) * 0.8f) * 2 * std::numbers::pi_v<float> /
@@ -97,6 +96,9 @@ void UIBurst::Update() {
     const float left = 1 - m_time / life;
     for (std::size_t i = 0; i < m_sparks.size(); ++i) {
         Spark& spark = m_sparks[i];
+        if (!spark.object->activeSelf()) {
+            continue;
+        }
         spark.velocity.y -= gravity * dt;
         // Drag: the sparks slow to a third of their speed over a life.
         const float drag = std::pow(0.33f, dt / life);

@@ -3,6 +3,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -48,7 +49,7 @@ private:
         engine::GameObject* object = nullptr;
         engine::Vec2 velocity{};
     };
-    void MakeSparks();
+    void MakeSparks(std::size_t wanted);
 
     std::vector<Spark> m_sparks;
     float m_time = 0;

@@ -150,9 +150,12 @@ void UI_Award::ShowAward() {
         if (drawn) {
             logo->SetNativeSize();
         }
-        // What the logo holds is its drawn stand-in: shown only when the picture is missing.
+        // The logo's drawn ribbon stands in for a missing picture; the title is drawn on top
+        // either way (the pictures carry no text, so one picture serves both languages' look).
+        const engine::GameObject* titleObject = LogoTitle ? &LogoTitle->gameObject() : nullptr;
         for (int i = 0; i < logo->transform().ChildCount(); ++i) {
-            logo->transform().GetChild(i)->gameObject().SetActive(!drawn);
+            engine::GameObject& child = logo->transform().GetChild(i)->gameObject();
+            child.SetActive(!drawn || &child == titleObject);
         }
         if (engine::Text* title = LogoTitle.Get()) {
             title->SetText(LogoTitleText(AwardLogoType, language));

@@ -41,7 +41,7 @@ public:
     engine::Ref<engine::Image> Award;     ///< the gold or car picture
     engine::Ref<engine::Image> AwardLogo; ///< the unfolding logo
     engine::Ref<engine::Text> Num;        ///< gold amount or the car's grade name
-    engine::Ref<engine::Text> LogoTitle;  ///< the logo's drawn title, shown when its picture is missing
+    engine::Ref<engine::Text> LogoTitle;  ///< the logo's title, drawn over its picture or stand-in
     float wide = 0;                       ///< full width of the logo, canvas units
     float temp = 0;                       ///< current width of the logo while it unfolds
     bool isUnfold = false;                ///< the logo is unfolding
@@ -53,7 +53,7 @@ public:
     /// Stores the prize and opens "UI/UI_Award" through GameMain::Ins->UIMgr (one instance). Logs
     /// and opens nothing without a game controller or screen manager.
     static void CradeAwardUI(TaskAward task, std::int32_t num, std::int32_t awardType);
-    /// The logo's title drawn when its picture is missing, for `awardLogoType` in `language` (0, 1).
+    /// The logo's title for `awardLogoType` in `language` (0, 1).
     static std::string LogoTitleText(std::int32_t awardLogoType, std::int32_t language);
     /// The text Num shows for car `id`: its grade's name in the run's language, else the grade's
     /// value name ("Rare"); empty for a car the car table does not have.
