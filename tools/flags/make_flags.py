@@ -2,9 +2,9 @@
 """Draws the country flags of the country screen as small PNG files, numbered as the game
 numbers its countries (0 = no country chosen yet).
 
-Pure standard library (zlib + struct PNG writer), deterministic. Every flag is a list of
-layers (shape, colour) painted in order over a 1.5 x 1 field and sampled 3 x 3 per pixel
-for smooth edges. Usage:
+Pure standard library (PNG writer and supersampling of tools/common/png.py), deterministic.
+Every flag is a list of layers (shape, colour) painted in order over a 1.5 x 1 field and
+sampled 3 x 3 per pixel for smooth edges. Usage:
     make_flags.py [--out ASSETS_DIR] [--width 96] [--height 64] [--sheet FILE]
 --sheet also writes every flag side by side into one picture, for a look at them all.
 """
@@ -12,9 +12,10 @@ for smooth edges. Usage:
 import argparse
 import math
 import os
-import struct
 import sys
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from common import png  # noqa: E402  (needs the tools folder on the path)
 
 FLAG_DIR = "Assets/Zandor/Resources/Texture/Country"
 W, H = 1.5, 1.0  # field units: flags are drawn 3:2
@@ -272,42 +273,26 @@ def flags():
     return f
 
 
-# --- raster and PNG --------------------------------------------------------------------------
+# --- raster ----------------------------------------------------------------------------------
 
 def render(layers, width, height, ss=3):
     """RGBA rows; each pixel averages ss x ss samples. A thin grey edge keeps white flags
     visible on light panels."""
-    rows = []
-    for py in range(height):
-        row = bytearray()
+    def colour_at(px, py):
+        x = px / width * W
+        y = py / height * H
+        col = GREY
+        for shape, c in layers:
+            if shape(x, y):
+                col = c
+        return col
+    rows = [bytearray(r) for r in png.supersample(width, height, colour_at, ss)]
+    for py, row in enumerate(rows):
         for px in range(width):
-            r = g = b = 0
-            for sy in range(ss):
-                for sx in range(ss):
-                    x = (px + (sx + 0.5) / ss) / width * W
-                    y = (py + (sy + 0.5) / ss) / height * H
-                    col = GREY
-                    for shape, c in layers:
-                        if shape(x, y):
-                            col = c
-                    r += col[0]
-                    g += col[1]
-                    b += col[2]
-            n = ss * ss
-            pix = [r // n, g // n, b // n]
             if px in (0, width - 1) or py in (0, height - 1):
-                pix = [v * 3 // 4 for v in pix]
-            row += bytes(pix + [255])
-        rows.append(bytes(row))
-    return rows
-
-
-def png(width, height, rows):
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-    raw = b"".join(b"\x00" + r for r in rows)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+                for k in range(3):
+                    row[4 * px + k] = row[4 * px + k] * 3 // 4
+    return [bytes(r) for r in rows]
 
 
 def main():
@@ -325,29 +310,11 @@ def main():
     total = 0
     for number in sorted(table):
         rows = render(table[number], args.width, args.height)
-        data = png(args.width, args.height, rows)
-        with open(os.path.join(folder, "%d.png" % number), "wb") as fh:
-            fh.write(data)
-        total += len(data)
-        sheet.append(rows)
+        total += png.write(os.path.join(folder, "%d.png" % number), args.width, args.height, rows)
+        sheet.append((args.width, args.height, rows))
     print("%d flags, %d bytes" % (len(table), total))
     if args.sheet:  # six flags a row, 4 px apart
-        per, gap = 6, 4
-        sw = per * (args.width + gap)
-        blank = bytes(4 * (args.width + gap))
-        lines = []
-        for start in range(0, len(sheet), per):
-            group = sheet[start:start + per]
-            for y in range(args.height + gap):
-                line = b""
-                for k in range(per):
-                    if k < len(group) and y < args.height:
-                        line += group[k][y] + bytes(4 * gap)
-                    else:
-                        line += blank
-                lines.append(line)
-        with open(args.sheet, "wb") as fh:
-            fh.write(png(sw, len(lines), lines))
+        png.write(args.sheet, *png.contact_sheet(sheet, 6, 4))
     return 0
 
 

@@ -25,7 +25,8 @@ def award():
                 [node("Ribbon", stretch(), [shape("#B0168F", 34, softness=2, top="#FF4FE0")]),
                  node("Shine", rect((0, 1), (1, 1), pivot=(0.5, 1), size=(-60, 8), pos=(0, -10)),
                       [shape("#FFC6F5B0", 4)]),
-                 node("LogoTitle", stretch(), [text("奖励", 72, "#FFFFFF")])])
+                 # The title keeps to the ribbon picture's free middle band (480 of 780 units).
+                 node("LogoTitle", rect((0, 0), (1, 1), size=(-300, 0)), [text("奖励", 72, "#FFFFFF", best_fit=True, overflow=False)])])
     def stand_in(color, glyph, active=True):
         """The drawn stand-in of a prize picture: a disc with a glyph; the code tints and labels it."""
         return node("Placeholder", stretch(), [], [
