@@ -16,6 +16,7 @@
 #include "game/net/RacNetCtrl.h"
 #include "game/ui/LanguageCtrl.h"
 #include "game/ui/UIBase.h"
+#include "game/ui/UIMain.h"
 #include "game/ui/UIMgr.h"
 #include "game/world/CameraCtrl.h"
 #include "game/world/GhostPlayerCtrl.h"
@@ -108,6 +109,8 @@ engine::DateTime GameMain::Now() {
 
 void GameMain::Awake() {
     Ins = this;
+    // Every screen takes the controller when it is created.
+    OrvelBasic::UI::UIMain::s_gameMainSource = [] { return GameMain::Ins; };
 
     // Large screens draw at a lower resolution.
     const int width = engine::Screen::Width();

@@ -2,8 +2,12 @@
 
 #include "game/ads/view/AdViewComponents.h"
 #include "game/data/TaskCtrl.h"
+#include "game/screens/HallGiftAni.h"
+#include "game/screens/HallSwitch.h"
 #include "game/screens/UIBurst.h"
 #include "game/screens/UI_Award.h"
+#include "game/screens/UI_Hall.h"
+#include "game/screens/UI_Select.h"
 #include "game/screens/UI_Tip.h"
 
 #include "engine/assets/ComponentRegistry.h"
@@ -14,6 +18,10 @@ void RegisterScreenComponents() {
     ENGINE_REGISTER_COMPONENT(UI_Award);
     ENGINE_REGISTER_COMPONENT(UI_Tip);
     ENGINE_REGISTER_COMPONENT(UIBurst);
+    ENGINE_REGISTER_COMPONENT(UI_Hall);
+    ENGINE_REGISTER_COMPONENT(UI_Select);
+    ENGINE_REGISTER_COMPONENT(HallGiftAni);
+    ENGINE_REGISTER_COMPONENT(HallSwitch);
     TaskCtrl::CradeAwardUI = [](TaskAward type, std::int32_t num, std::int32_t awardType) {
         UI_Award::CradeAwardUI(type, num, awardType);
     };

@@ -1,0 +1,95 @@
+#include "game/screens/UI_Select.h"
+
+#include "game/common/AudioMgr.h"
+#include "game/core/EventKey.h"
+#include "game/core/EventManager.h"
+#include "game/core/EventMessageArgs.h"
+#include "game/core/GameMain.h"
+#include "game/data/SeveCtrl.h"
+#include "game/ui/OpenUIAniCtrl.h"
+#include "game/ui/UIMgr.h"
+
+#include "engine/core/Fields.h"
+#include "engine/core/Log.h"
+#include "engine/core/StringFormat.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
+
+#include <cstdint>
+
+void UI_Select::VisitFields(engine::FieldVisitor& visitor) {
+    engine::Field(visitor, "Bg", Bg);
+    engine::Field(visitor, "Zuo", Zuo);
+}
+
+void UI_Select::Start() {
+    engine::Ref<UI_Select> self(this);
+    auto opened = [self] {
+        if (self && self->gameMain) {
+            self->gameMain->PlaySoundByName("a13MSDH");
+        }
+    };
+    if (OpenUIAniCtrl* bg = Bg.Get()) {
+        bg->Open(opened);
+    } else {
+        opened();
+    }
+}
+
+void UI_Select::StartGame() {
+    EventMessageArgs args;
+    args.AddOrReplaceMessage("mode", GameMain::GameMode::Endless);
+    args.AddOrReplaceMessage("units", std::int32_t{0});
+    args.AddOrReplaceMessage("level", std::uint8_t{0});
+    EventManager::PostEvent(EventKey::GAMESTAR, &args);
+    if (!gameMain) {
+        engine::Log::Error("UI_Select: no game controller to open the endless screen");
+        return;
+    }
+    gameMain->LastNum = SeveCtrl::PlayerInfo()[GameInfo::TaskCom];
+    if (gameMain->UIMgr) {
+        gameMain->UIMgr->CreateUIByPath(engine::Format(GameMain::UIPath, "Play"), true);
+    }
+    if (gameMain->AudioMgr) {
+        gameMain->AudioMgr->Stop(gameMain->AudioMgr->CurrBackMusic, 0);
+    }
+    m_closing = true;
+    Close();
+    gameMain->CloseHall();
+}
+
+void UI_Select::OnButtonClick(engine::Button& btn) {
+    // The panel's buttons hide as it slides out; a tap meanwhile must not start a second run.
+    if (m_closing) {
+        return;
+    }
+    const std::string& name = btn.name();
+    if (name == "btn_Chall") {
+        StartGame();
+    } else if (name == "btn_Rac") {
+        // A selection that cannot open leaves the hall where it is rather than the player on nothing.
+        if (gameMain && gameMain->UIMgr &&
+            gameMain->UIMgr->CreateUIByPath(engine::Format(GameMain::UIPath, "Racing"), true)) {
+            gameMain->CloseHall();
+        }
+    }
+    CloseAnimated();
+}
+
+void UI_Select::CloseAnimated() {
+    if (m_closing) {
+        return;
+    }
+    m_closing = true;
+    engine::Ref<UI_Select> self(this);
+    auto done = [self] {
+        if (self) {
+            self->Close();
+        }
+    };
+    if (OpenUIAniCtrl* bg = Bg.Get()) {
+        bg->Close(done);
+    } else {
+        done();
+    }
+}
