@@ -81,6 +81,7 @@ MAudioSource* AudioMgr::GetAudioSource(const std::string& name, PlayType type, A
             MAudioSource* player = it->second.front();
             EnsureSource(*player);
             player->mAS->SetVolume(GetVoice(player->aType));
+            player->mAS->SetMute(IsMute(player->aType));
             return player;
         }
     }
@@ -110,6 +111,7 @@ MAudioSource* AudioMgr::GetAudioSource(const std::string& name, PlayType type, A
     asDic[name].push_back(player);
     audioTypeDic[aType].push_back(player);
     player->mAS->SetVolume(GetVoice(aType));
+    player->mAS->SetMute(IsMute(aType));
     return player;
 }
 
@@ -192,6 +194,17 @@ void AudioMgr::SetVoice(AudioType type, float v) {
         for (MAudioSource* player : it->second) {
             if (player->IsPlay()) {
                 player->mAS->SetVolume(v);
+            }
+        }
+    }
+}
+
+void AudioMgr::SetMute(AudioType type, bool mute) {
+    muteDic[type] = mute;
+    if (auto it = audioTypeDic.find(type); it != audioTypeDic.end()) {
+        for (MAudioSource* player : it->second) {
+            if (player->mAS) {
+                player->mAS->SetMute(mute);
             }
         }
     }

@@ -60,6 +60,11 @@ public:
     float GetVoice(AudioType type);
     /// Sets a channel's volume and applies it to the channel's playing players.
     void SetVoice(AudioType type, float v);
+    /// Silences a channel (the player's music or sound switch) without touching its volumes:
+    /// every player of the channel, playing or started later, stays mute until it is switched
+    /// back on. Channels start unmuted.
+    void SetMute(AudioType type, bool mute);
+    bool IsMute(AudioType type) const { return muteDic.count(type) != 0 && muteDic.at(type); }
 
     /// Forgets every idle player (its audio source is removed) and releases clips no player uses.
     void ClearNoUse();
@@ -88,6 +93,7 @@ private:
     void CancelFade(const engine::AudioSource* source);
 
     std::map<AudioType, float> voiceDic;
+    std::map<AudioType, bool> muteDic; ///< channels the player switched off
     std::map<std::string, std::vector<MAudioSource*>> asDic;
     std::map<AudioType, std::vector<MAudioSource*>> audioTypeDic;
     std::vector<std::unique_ptr<MAudioSource>> asList;

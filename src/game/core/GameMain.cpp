@@ -208,6 +208,10 @@ void GameMain::Start() {
 
     SendKeyEvent(ICMgr, "gamelogin");
 
+    // The player's sound switches (saved by the hall's settings) hold from the first note on.
+    AudioMgr->SetMute(::AudioMgr::AudioType::back, Info(GameInfo::Music) == 1);
+    AudioMgr->SetMute(::AudioMgr::AudioType::effect, Info(GameInfo::Sound) == 1);
+
     if (ClosePostSaved()) {
         if (engine::Camera* cam = engine::Camera::Main()) {
             if (auto* ctrl = cam->gameObject().GetComponent<CameraCtrl>()) {

@@ -46,8 +46,6 @@
 
 namespace {
 
-/// The volume music plays at when it is not muted (what the audio manager starts music with).
-constexpr float kMusicVolume = 0.2f;
 /// Seconds a prize takes to fly to its counter.
 constexpr float kFlySeconds = 1.0f;
 
@@ -287,9 +285,9 @@ void UI_Hall::ApplySound(std::int32_t a, bool on) const {
         return;
     }
     if (a == static_cast<std::int32_t>(GameInfo::Music)) {
-        audio->SetVoice(::AudioMgr::AudioType::back, on ? 0.0f : kMusicVolume);
+        audio->SetMute(::AudioMgr::AudioType::back, on);
     } else if (a == static_cast<std::int32_t>(GameInfo::Sound)) {
-        audio->SetVoice(::AudioMgr::AudioType::effect, on ? 0.0f : 1.0f);
+        audio->SetMute(::AudioMgr::AudioType::effect, on);
     }
 }
 

@@ -174,6 +174,20 @@ TEST_F(AudioMgrTest, MusicStartsAtTwoTenthsWhateverTheChannelVolume) {
     EXPECT_FLOAT_EQ(SourceOf(kButton)->volume(), 0.1f);
 }
 
+TEST_F(AudioMgrTest, AMutedChannelSilencesItsPlayersAndTheMusicStartedLater) {
+    Music(kHall, false);
+    Sound(kButton);
+    mgr->SetMute(AudioType::back, true);
+    EXPECT_TRUE(SourceOf(kHall)->mute());
+    EXPECT_FALSE(SourceOf(kButton)->mute());
+    Music(kEndless, true); // the next screen's music stays silent
+    EXPECT_TRUE(SourceOf(kEndless)->mute());
+    EXPECT_FLOAT_EQ(SourceOf(kEndless)->volume(), 0.2f) << "the volume rule is untouched";
+    mgr->SetMute(AudioType::back, false);
+    EXPECT_FALSE(SourceOf(kEndless)->mute());
+    EXPECT_FALSE(mgr->IsMute(AudioType::effect));
+}
+
 TEST_F(AudioMgrTest, MissingClipIsLoggedAndChangesNothing) {
     Music(kHall, false);
     halvex_test::LogCapture log;

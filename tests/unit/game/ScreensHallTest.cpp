@@ -528,8 +528,8 @@ TEST_F(HallScreens, SettingsTogglesShowAndSaveTheirValuesAndMuteTheAudio) {
     EXPECT_TRUE(music->isOn());
     EXPECT_FALSE(sound->isOn());
     EXPECT_FALSE(shake->isOn());
-    EXPECT_EQ(main->AudioMgr->GetVoice(AudioMgr::AudioType::back), 0.0f) << "music muted as saved";
-    EXPECT_GT(main->AudioMgr->GetVoice(AudioMgr::AudioType::effect), 0.0f);
+    EXPECT_TRUE(main->AudioMgr->IsMute(AudioMgr::AudioType::back)) << "music muted as saved";
+    EXPECT_FALSE(main->AudioMgr->IsMute(AudioMgr::AudioType::effect));
 
     // The settings button opens the panel; each switch saves 1 when on and 0 when off.
     hall->SetButton->SetIsOn(true);
@@ -545,10 +545,10 @@ TEST_F(HallScreens, SettingsTogglesShowAndSaveTheirValuesAndMuteTheAudio) {
         EXPECT_EQ(SeveCtrl::PlayerInfo()[s.key], s.on ? 1 : 0);
         EXPECT_EQ(store->GetInt(std::string(SeveCtrl::KeyName(s.key))), s.on ? 1 : 0);
         if (s.key == GameInfo::Sound) {
-            EXPECT_EQ(main->AudioMgr->GetVoice(AudioMgr::AudioType::effect) == 0.0f, s.on);
+            EXPECT_EQ(main->AudioMgr->IsMute(AudioMgr::AudioType::effect), s.on);
         }
     }
-    EXPECT_GT(main->AudioMgr->GetVoice(AudioMgr::AudioType::back), 0.0f) << "music back on";
+    EXPECT_FALSE(main->AudioMgr->IsMute(AudioMgr::AudioType::back)) << "music back on";
     hall->SetButton->SetIsOn(false);
     EXPECT_FALSE(hall->Set->activeSelf());
 }
