@@ -135,6 +135,10 @@ void PostStart(const StartRequest& start) {
             }
             GhostPlayerCtrl::Record = GameMain::GetRecord(*frames);
             PostGameStart(start);
+            // The replay is watched through its viewer, as the level selection opens it.
+            if (GameMain::Ins && GameMain::Ins->UIMgr) {
+                GameMain::Ins->UIMgr->CreateUIByPath(engine::Format(GameMain::UIPath, "Look"), true);
+            }
         }));
 }
 

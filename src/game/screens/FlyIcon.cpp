@@ -20,7 +20,9 @@ engine::tween::Tween FlyIcon(engine::RectTransform& icon, const engine::Transfor
     const engine::Vec2 end{home.x + (spot.x - from.x), home.y + (spot.y - from.y)};
     icon.gameObject().SetActive(true);
     engine::RectTransform* moving = &icon;
+    // Screens fly their icons over a paused game too (time scale 0).
     return engine::tween::AnchorPos(icon, end, seconds)
+        .SetUnscaled(true)
         .SetLink(&owner)
         .OnComplete([moving, home, arrived = std::move(arrived)] {
             moving->gameObject().SetActive(false);

@@ -5,8 +5,11 @@
 #include "game/screens/HallGiftAni.h"
 #include "game/screens/HallSwitch.h"
 #include "game/screens/UIBurst.h"
+#include "game/screens/UI_ADSTip.h"
+#include "game/screens/UI_ADVideo.h"
 #include "game/screens/UI_Award.h"
 #include "game/screens/UI_Hall.h"
+#include "game/screens/UI_Look.h"
 #include "game/screens/UI_Select.h"
 #include "game/screens/UI_Tip.h"
 
@@ -18,6 +21,9 @@ void RegisterScreenComponents() {
     ENGINE_REGISTER_COMPONENT(UI_Award);
     ENGINE_REGISTER_COMPONENT(UI_Tip);
     ENGINE_REGISTER_COMPONENT(UIBurst);
+    ENGINE_REGISTER_COMPONENT(UI_ADSTip);
+    ENGINE_REGISTER_COMPONENT(UI_ADVideo);
+    ENGINE_REGISTER_COMPONENT(UI_Look);
     ENGINE_REGISTER_COMPONENT(UI_Hall);
     ENGINE_REGISTER_COMPONENT(UI_Select);
     ENGINE_REGISTER_COMPONENT(HallGiftAni);

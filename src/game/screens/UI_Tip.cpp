@@ -64,7 +64,8 @@ void UI_Tip::Show() {
     rect->SetAnchoredPosition({rect->AnchoredPosition().x, m_homeY});
     m_rise.Kill();
     engine::Ref<UI_Tip> self(this);
-    m_rise = engine::tween::AnchorPosY(*rect, RiseTo, RiseTime).OnComplete([self] {
+    // Real time: a toast over a paused game still rises and goes.
+    m_rise = engine::tween::AnchorPosY(*rect, RiseTo, RiseTime).SetUnscaled(true).OnComplete([self] {
         if (self) {
             self->Close();
         }

@@ -25,7 +25,11 @@ bool OpenUIAniCtrl::Slide(engine::Vec2 to, std::function<void()> done) {
     }
     // Two slides on one position would fight, and the older one's callback would come last.
     m_slide.Kill();
-    m_slide = engine::tween::AnchorPos(*Rect, to, DurTime).SetLink(this).OnComplete(std::move(done));
+    // Pop-ups also open over a paused game (time scale 0).
+    m_slide = engine::tween::AnchorPos(*Rect, to, DurTime)
+                  .SetUnscaled(true)
+                  .SetLink(this)
+                  .OnComplete(std::move(done));
     return true;
 }
 

@@ -1,0 +1,91 @@
+#include "game/screens/UI_ADVideo.h"
+
+#include "game/core/EventManager.h"
+#include "game/core/GameMain.h"
+#include "game/data/SeveCtrl.h"
+#include "game/ui/OpenUIAniCtrl.h"
+#include "game/world/GhostPlayerCtrl.h"
+#include "game/world/RecordCtrl.h"
+#include "server/protocol/Tumbrax.h"
+
+#include "engine/core/Clock.h"
+#include "engine/core/Fields.h"
+#include "engine/core/Log.h"
+#include "engine/ui/Button.h"
+
+#include <string>
+
+void UI_ADVideo::Start() {
+    Ad.OnReward = [this] { GetRecord(); };
+    EnableAd();
+    if (OpenUIAniCtrl* bg = Bg.Get()) {
+        bg->Open();
+    }
+}
+
+void UI_ADVideo::OnDestroy() {
+    DisableAD();
+    Ad.OnReward = nullptr;
+}
+
+void UI_ADVideo::OnButtonClick(engine::Button& btn) {
+    if (m_closing) {
+        return;
+    }
+    const std::string& name = btn.name();
+    if (name == "btn_LookADS") {
+        LookADS();
+    } else if (name == "Mask" || name == "btn_Bg") {
+        engine::Time::SetTimeScale(1);
+        CloseAnimated();
+    }
+}
+
+void UI_ADVideo::GetRecord() {
+    const GameMain* main = gameMain ? gameMain : GameMain::Ins;
+    if (!main) {
+        engine::Log::Error("UI_ADVideo: no game controller; the teaching video cannot be loaded");
+        return;
+    }
+    engine::Ref<UI_ADVideo> self(this);
+    StartRoutine(RecordCtrl::LoadTeachVideo(main->CurrUnits, main->CurrLevel,
+                                            [self](std::optional<std::vector<Tumbrax::AFrameDate>> frames) {
+                                                if (self) {
+                                                    self->OnRecord(frames);
+                                                }
+                                            }));
+}
+
+void UI_ADVideo::OnRecord(const std::optional<std::vector<Tumbrax::AFrameDate>>& frames) {
+    const GameMain* main = gameMain ? gameMain : GameMain::Ins;
+    if (!frames || frames->empty() || !main) {
+        engine::Log::Error("137:读取失败!");
+        return;
+    }
+    GhostPlayerCtrl::Record = GameMain::GetRecord(*frames);
+    SeveCtrl::SeveLookVideo(main->CurrUnits, main->CurrLevel, false);
+    EventManager::PostEvent("VIDEOADOVER");
+    CloseAnimated();
+}
+
+void UI_ADVideo::CloseAnimated() {
+    if (m_closing) {
+        return;
+    }
+    m_closing = true;
+    engine::Ref<UI_ADVideo> self(this);
+    auto done = [self] {
+        if (self) {
+            self->Close();
+        }
+    };
+    if (OpenUIAniCtrl* bg = Bg.Get()) {
+        bg->Close(done);
+    } else {
+        done();
+    }
+}
+
+void UI_ADVideo::VisitFields(engine::FieldVisitor& visitor) {
+    engine::Field(visitor, "Bg", Bg);
+}
