@@ -9,6 +9,7 @@
 #include "game/screens/UI_ADVideo.h"
 #include "game/screens/UI_Award.h"
 #include "game/screens/UI_Hall.h"
+#include "game/screens/UI_LevelPlay.h"
 #include "game/screens/UI_Look.h"
 #include "game/screens/UI_Select.h"
 #include "game/screens/UI_Tip.h"
@@ -28,6 +29,7 @@ void RegisterScreenComponents() {
     ENGINE_REGISTER_COMPONENT(UI_Select);
     ENGINE_REGISTER_COMPONENT(HallGiftAni);
     ENGINE_REGISTER_COMPONENT(HallSwitch);
+    ENGINE_REGISTER_COMPONENT(UI_LevelPlay);
     TaskCtrl::CradeAwardUI = [](TaskAward type, std::int32_t num, std::int32_t awardType) {
         UI_Award::CradeAwardUI(type, num, awardType);
     };
