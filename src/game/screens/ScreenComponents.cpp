@@ -9,8 +9,10 @@
 #include "game/screens/UI_ADVideo.h"
 #include "game/screens/UI_Award.h"
 #include "game/screens/UI_Hall.h"
+#include "game/screens/UI_Hourglass.h"
 #include "game/screens/UI_LevelPlay.h"
 #include "game/screens/UI_Look.h"
+#include "game/screens/UI_Play.h"
 #include "game/screens/UI_Select.h"
 #include "game/screens/UI_Tip.h"
 
@@ -25,6 +27,8 @@ void RegisterScreenComponents() {
     ENGINE_REGISTER_COMPONENT(UI_ADSTip);
     ENGINE_REGISTER_COMPONENT(UI_ADVideo);
     ENGINE_REGISTER_COMPONENT(UI_Look);
+    ENGINE_REGISTER_COMPONENT(UI_Play);
+    ENGINE_REGISTER_COMPONENT(UI_Hourglass);
     ENGINE_REGISTER_COMPONENT(UI_Hall);
     ENGINE_REGISTER_COMPONENT(UI_Select);
     ENGINE_REGISTER_COMPONENT(HallGiftAni);
