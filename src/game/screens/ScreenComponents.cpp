@@ -2,19 +2,25 @@
 
 #include "game/ads/view/AdViewComponents.h"
 #include "game/data/TaskCtrl.h"
+#include "game/screens/GiftCtrl.h"
 #include "game/screens/HallGiftAni.h"
 #include "game/screens/HallSwitch.h"
+#include "game/screens/ScrollDa.h"
+#include "game/screens/ScrollItem.h"
+#include "game/screens/SelectLevel.h"
 #include "game/screens/UIBurst.h"
 #include "game/screens/UI_ADSTip.h"
 #include "game/screens/UI_ADVideo.h"
 #include "game/screens/UI_Award.h"
 #include "game/screens/UI_Hall.h"
 #include "game/screens/UI_Hourglass.h"
+#include "game/screens/UI_Level.h"
 #include "game/screens/UI_LevelPlay.h"
 #include "game/screens/UI_Look.h"
 #include "game/screens/UI_Play.h"
 #include "game/screens/UI_Select.h"
 #include "game/screens/UI_Tip.h"
+#include "game/screens/UI_USS.h"
 
 #include "engine/assets/ComponentRegistry.h"
 
@@ -34,6 +40,12 @@ void RegisterScreenComponents() {
     ENGINE_REGISTER_COMPONENT(HallGiftAni);
     ENGINE_REGISTER_COMPONENT(HallSwitch);
     ENGINE_REGISTER_COMPONENT(UI_LevelPlay);
+    ENGINE_REGISTER_COMPONENT(UI_Level);
+    ENGINE_REGISTER_COMPONENT(ScrollDa);
+    ENGINE_REGISTER_COMPONENT(ScrollItem);
+    ENGINE_REGISTER_COMPONENT(SelectLevel);
+    ENGINE_REGISTER_COMPONENT(UI_USS);
+    ENGINE_REGISTER_COMPONENT(GiftCtrl);
     TaskCtrl::CradeAwardUI = [](TaskAward type, std::int32_t num, std::int32_t awardType) {
         UI_Award::CradeAwardUI(type, num, awardType);
     };

@@ -1,0 +1,161 @@
+#include "game/screens/SelectLevel.h"
+
+#include "game/core/EventManager.h"
+#include "game/core/EventMessageArgs.h"
+#include "game/core/GameMain.h"
+#include "game/core/GameSetting.h"
+#include "game/data/SeveCtrl.h"
+#include "game/net/ICMgr.h"
+#include "game/screens/UIBurst.h"
+#include "game/ui/UIMgr.h"
+
+#include "engine/core/Fields.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/StringFormat.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+
+#include <charconv>
+#include <string>
+
+namespace {
+
+bool ParseInt(std::string_view text, std::int32_t& out) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+} // namespace
+
+std::pair<std::int32_t, std::int32_t> SelectLevel::ParseLevel(const std::string& text) {
+    const auto cut = text.find('_');
+    std::int32_t u = 0;
+    std::int32_t l = 0;
+    if (cut == std::string::npos || !ParseInt(std::string_view(text).substr(0, cut), u) ||
+        !ParseInt(std::string_view(text).substr(cut + 1), l)) {
+        engine::Log::Warning("SelectLevel: \"" + text + "\" is no level text; taking 0_0");
+        return {0, 0};
+    }
+    return {u, l};
+}
+
+bool SelectLevel::IsOpen(std::int32_t units, std::int32_t num, std::pair<std::int32_t, std::int32_t> pass) {
+    return units < pass.first || (units == pass.first && num <= pass.second);
+}
+
+SelectLevel::SelectLevel(const SelectLevel& other)
+    : Component(other), Units(other.Units), Num(other.Num), LevelText(other.LevelText), Open(other.Open),
+      Close(other.Close), StarParent(other.StarParent), Stars(other.Stars), Zha(other.Zha) {}
+
+void SelectLevel::Init(std::int32_t units, std::uint8_t num) {
+    isClick = false;
+    Units = units;
+    Num = num;
+    std::int32_t earned = 0;
+    const auto& stars = SeveCtrl::LevelStarInfo();
+    if (units >= 0 && static_cast<std::size_t>(units) < stars.size() &&
+        num < stars[static_cast<std::size_t>(units)].size()) {
+        earned = stars[static_cast<std::size_t>(units)][num];
+    }
+    for (std::size_t i = 0; i < Stars.size(); ++i) {
+        if (Stars[i]) {
+            Stars[i]->SetActive(static_cast<std::int32_t>(i) < earned);
+        }
+    }
+    const auto pass = ParseLevel(SeveCtrl::PlayerInfoStr()[GameInfoStr::MaxLevelPass]);
+    if (IsOpen(units, num, pass)) {
+        CanEnter();
+    } else {
+        NoEnter();
+    }
+}
+
+void SelectLevel::CanEnter() {
+    m_open = true;
+    if (StarParent) {
+        StarParent->SetActive(true);
+    }
+    if (Open) {
+        Open->SetActive(true);
+    }
+    if (Close) {
+        Close->SetActive(false);
+    }
+    auto* button = Open ? Open->GetComponent<engine::Button>() : nullptr;
+    if (button && !m_listening) {
+        m_listening = true;
+        engine::Ref<SelectLevel> self(this);
+        button->onClick.AddListener([self] {
+            if (self) {
+                self->GameStart();
+            }
+        });
+    }
+}
+
+void SelectLevel::NoEnter() {
+    m_open = false;
+    if (StarParent) {
+        StarParent->SetActive(false);
+    }
+    if (Open) {
+        Open->SetActive(false);
+    }
+    if (Close) {
+        Close->SetActive(true);
+    }
+}
+
+void SelectLevel::GameStart() {
+    GameMain* main = GameMain::Ins;
+    auto& info = SeveCtrl::PlayerInfo();
+    const std::int32_t keys = info[GameInfo::TheKey];
+    if (keys <= 0) {
+        if (main && main->UIMgr) {
+            main->UIMgr->CreateUIByPath(engine::Format(GameMain::UIPath, "ADSTip"), true);
+        } else {
+            engine::Log::Error("SelectLevel: no screen manager to open the key prompt");
+        }
+        return;
+    }
+    if (isClick) {
+        return;
+    }
+    isClick = true;
+    const std::int32_t maxKey = main && main->GameSetting ? main->GameSetting->MaxKey : 0;
+    if (keys == maxKey) {
+        // The key clock only runs below the maximum: it starts from this moment.
+        SeveCtrl::SeveInfoStr(GameInfoStr::LastKeyTime, std::to_string(GameMain::Now().ticks));
+    }
+    SeveCtrl::SeveInfo(GameInfo::TheKey, keys - 1);
+    SeveCtrl::SeveInfoStr(GameInfoStr::CurrLevel, engine::Format("{0}_{1}", Units, static_cast<int>(Num)));
+
+    if (Zha) {
+        Zha->gameObject().SetActive(true);
+        Zha->Play();
+    }
+    if (main) {
+        main->PlaySoundByName("a3KCTLHKQGQ");
+        if (main->ICMgr) {
+            main->ICMgr->SendEvent(engine::Format("level_{0}_{1}", Units + 1, static_cast<int>(Num) + 1),
+                                   InformationCollection::IcSdkEnum::All);
+        }
+    }
+    EventMessageArgs args;
+    args.AddOrReplaceMessage("mode", GameMain::GameMode::Level);
+    args.AddOrReplaceMessage("units", Units);
+    args.AddOrReplaceMessage("level", Num);
+    EventManager::PostEvent("GAMESTAR", &args);
+}
+
+void SelectLevel::VisitFields(engine::FieldVisitor& visitor) {
+    engine::Field(visitor, "Units", Units);
+    engine::Field(visitor, "Num", Num);
+    engine::Field(visitor, "LevelText", LevelText);
+    engine::Field(visitor, "Open", Open);
+    engine::Field(visitor, "Close", Close);
+    engine::Field(visitor, "StarParent", StarParent);
+    engine::Field(visitor, "Stars", Stars);
+    engine::Field(visitor, "Zha", Zha);
+}
