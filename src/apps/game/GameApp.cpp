@@ -110,8 +110,29 @@ void PostGameStart(const StartRequest& start) {
     EventManager::PostEvent(EventKey::GAMESTAR, &args);
 }
 
+/// The screen that stands over a run of `mode`, as the selections open it.
+std::string_view PlayScreenOf(GameMain::GameMode mode) {
+    switch (mode) {
+    case GameMain::GameMode::Endless:
+        return "Play";
+    case GameMain::GameMode::Level:
+        return "LevelPlay";
+    case GameMain::GameMode::Racing:
+        return "RacPlay";
+    default:
+        return "Look";
+    }
+}
+
+void OpenPlayScreen(GameMain::GameMode mode) {
+    if (GameMain::Ins && GameMain::Ins->UIMgr) {
+        GameMain::Ins->UIMgr->CreateUIByPath(engine::Format(GameMain::UIPath, PlayScreenOf(mode)), true);
+    }
+}
+
 /// Starts the asked run as the screens would: whatever the start-up opened (the hall, or the first
-/// play's level) gives way; a teaching replay first loads its level's record.
+/// play's level) gives way, the run starts and its screen opens; a teaching replay first loads its
+/// level's record.
 void PostStart(const StartRequest& start) {
     GameMain& main = *GameMain::Ins;
     if (main.UIMgr) {
@@ -120,6 +141,7 @@ void PostStart(const StartRequest& start) {
     LevelMapCtrl::DestoryMaps();
     if (start.mode != GameMain::GameMode::TeachVideo) {
         PostGameStart(start);
+        OpenPlayScreen(start.mode);
         return;
     }
     main.CurrUnits = start.units;
@@ -135,10 +157,7 @@ void PostStart(const StartRequest& start) {
             }
             GhostPlayerCtrl::Record = GameMain::GetRecord(*frames);
             PostGameStart(start);
-            // The replay is watched through its viewer, as the level selection opens it.
-            if (GameMain::Ins && GameMain::Ins->UIMgr) {
-                GameMain::Ins->UIMgr->CreateUIByPath(engine::Format(GameMain::UIPath, "Look"), true);
-            }
+            OpenPlayScreen(start.mode);
         }));
 }
 

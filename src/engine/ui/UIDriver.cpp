@@ -150,12 +150,14 @@ bool UIDriver::Press(std::string_view name, const GameObject* root) {
     GameObject* handler = EventSystem::GetEventHandler<IPointerClickHandler>(target);
     Vec2 point = ScreenCenter(*target);
     RaycastResult top = es.RaycastTop(point);
+    // Asked before the tap: a click may hide its own button (a page's "next").
+    auto* selectable = handler ? handler->GetComponent<Selectable>() : nullptr;
+    const bool interactable = !selectable || selectable->IsInteractable();
     std::uint64_t before = es.clickCount();
     Tap(point);
     bool clicked = es.clickCount() > before && handler && es.lastClicked() == handler;
     if (clicked) {
-        if (auto* selectable = handler->GetComponent<Selectable>();
-            selectable && !selectable->IsInteractable()) {
+        if (!interactable) {
             Log::Error("UIDriver: \"" + PathOf(*target) + "\" is not interactable");
             return false;
         }

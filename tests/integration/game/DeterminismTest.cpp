@@ -69,6 +69,7 @@ TEST_P(Determinism, TheSameSeedAndInputGiveTheSameEventsInTheSameFrames) {
 Launch ScriptedEndless() {
     Launch l;
     l.start = "endless";
+    l.saved = {{GameInfo::IsEndlessToo, 1}}; // past the first run's tutorial
     // Once the car has come down on the start piece: hold to drive, let go, hold again; held
     // through the jumps it turns over and crashes sooner or later.
     l.script = "frame 70 touch 0 down 45 80\n"

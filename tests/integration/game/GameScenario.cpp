@@ -5,6 +5,7 @@
 #include "game/core/EventManager.h"
 #include "game/core/EventMessageArgs.h"
 #include "game/data/SeveCtrl.h"
+#include "game/ui/ScreenDriver.h"
 #include "game/world/GhostPlayerCtrl.h"
 #include "game/world/LevelMapCtrl.h"
 #include "game/world/MapCtrl.h"
@@ -116,9 +117,17 @@ bool GameScenario::Start(const Launch& launch) {
     engine::Input::Reset();
     m_dataDir = launch.dataSubdir.empty() ? m_dir : m_dir / launch.dataSubdir;
     std::filesystem::create_directories(m_dataDir);
-    if (launch.returningPlayer) {
+    if (launch.returningPlayer || !launch.saved.empty() || !launch.savedText.empty()) {
         auto store = engine::SettingsStore::Open((m_dataDir / "settings.db").string());
-        store->SetInt("IsAgainGame", 1);
+        if (launch.returningPlayer) {
+            store->SetInt("IsAgainGame", 1);
+        }
+        for (const auto& [key, value] : launch.saved) {
+            store->SetInt(SeveCtrl::KeyName(key), value);
+        }
+        for (const auto& [key, value] : launch.savedText) {
+            store->SetString(SeveCtrl::KeyName(key), value);
+        }
     }
 
     engine::AppOptions options;
@@ -173,6 +182,7 @@ void GameScenario::Stop() {
     }
     // The scene goes before what the game run owns (store, server, driver), as in the program.
     const bool stopped = m_app != nullptr;
+    m_screens.reset();
     m_app.reset();
     m_run.reset();
     if (stopped) {
@@ -189,6 +199,13 @@ void GameScenario::Stop() {
     // What a new process would start without: the save tables, the map loaders' chains, the
     // static recordings and the test clocks.
     halvex::ForgetProcessState();
+}
+
+OrvelBasic::UI::ScreenDriver& GameScenario::Screens() {
+    if (!m_screens) {
+        m_screens = std::make_unique<OrvelBasic::UI::ScreenDriver>(m_app->scene(), *Main().UIMgr);
+    }
+    return *m_screens;
 }
 
 bool GameScenario::Frames(int frames) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/core/GameMain.h"
+#include "game/data/SeveCtrl.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class EventMessageArgs;
@@ -19,6 +21,9 @@ class App;
 }
 namespace halvex {
 struct GameRun;
+}
+namespace OrvelBasic::UI {
+class ScreenDriver;
 }
 
 namespace halvex_test {
@@ -76,6 +81,9 @@ struct Launch {
     int height = 160;
     /// A folder inside the test's directory to use as the data directory; empty: the directory.
     std::string dataSubdir;
+    /// Saved values written before the start, as an earlier session of the player left them.
+    std::vector<std::pair<GameInfo, std::int32_t>> saved;
+    std::vector<std::pair<GameInfoStr, std::string>> savedText;
 };
 
 /// One game, as the program runs it: an engine::App, headless with a fixed frame time of one
@@ -119,6 +127,9 @@ protected:
     /// The data directory of the current (or last) launch.
     const std::filesystem::path& DataDir() const { return m_dataDir; }
     EventProbe& Probe() { return *m_probe; }
+    /// Presses buttons of the game's open screens by name, as a player's taps (made at the first
+    /// call of a launch).
+    OrvelBasic::UI::ScreenDriver& Screens();
 
 private:
     std::filesystem::path m_dir;
@@ -126,6 +137,7 @@ private:
     std::unique_ptr<EventProbe> m_probe;
     std::unique_ptr<halvex::GameRun> m_run;
     std::unique_ptr<engine::App> m_app;
+    std::unique_ptr<OrvelBasic::UI::ScreenDriver> m_screens;
 };
 
 } // namespace halvex_test

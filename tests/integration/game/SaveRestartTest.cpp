@@ -4,8 +4,8 @@
 #include "GameScenario.h"
 #include "game/data/SeveCtrl.h"
 #include "game/net/RankConnect.h"
+#include "game/ui/ScreenDriver.h"
 #include "game/world/LevelMapCtrl.h"
-#include "unit/game/LogCapture.h"
 
 #include "engine/core/DateTime.h"
 #include "engine/store/SettingsStore.h"
@@ -119,7 +119,6 @@ TEST_F(SaveRestart, ARestartRestoresEveryValueAndOpensTheHall) {
     Stop();
 
     Probe().Clear();
-    LogCapture log;
     Launch again;
     again.returningPlayer = false; // the stored IsAgainGame says so itself
     ASSERT_TRUE(Start(again));
@@ -129,6 +128,9 @@ TEST_F(SaveRestart, ARestartRestoresEveryValueAndOpensTheHall) {
     restored.infoStr[GameInfoStr::LastGiftTime] = saved.infoStr.at(GameInfoStr::LastGiftTime);
     EXPECT_EQ(restored.allStar, 3) << "the star total is counted again at load";
     restored.allStar = saved.allStar;
+    // The hall opened at once, and 1234 gold buys a draw: it opened the shop.
+    EXPECT_EQ(restored.info[GameInfo::IsShopOpen], 1);
+    restored.info[GameInfo::IsShopOpen] = saved.info.at(GameInfo::IsShopOpen);
     EXPECT_TRUE(restored == saved);
     EXPECT_EQ(restored.info, saved.info);
     EXPECT_EQ(restored.infoStr, saved.infoStr);
@@ -142,12 +144,11 @@ TEST_F(SaveRestart, ARestartRestoresEveryValueAndOpensTheHall) {
     EXPECT_EQ(Main().RankConnect->NickName, saved.infoStr.at(GameInfoStr::MyNickName));
     EXPECT_EQ(Main().RankConnect->CountryID, 86);
 
-    // A returning player gets the hall (not built yet: its load is only asked for), no run.
+    // A returning player gets the hall, no run.
     EXPECT_EQ(Probe().Count("GAMESTAR"), 0);
     EXPECT_EQ(Main().CurrState, GameMain::GameState::Stop);
-    const auto lines = log.TakeTexts();
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                            [](const std::string& l) { return l.find("UI/UI_Hall") != std::string::npos; }));
+    EXPECT_TRUE(Screens().IsOpen("UI/UI_Hall"));
+    EXPECT_FALSE(Screens().IsOpen("UI/UI_LevelPlay"));
 }
 
 /// Keys owned and time since LastKeyTime (in KeyTime units) at a restart, and what the start-up

@@ -53,6 +53,8 @@ public:
     double Elapsed() const { return m_elapsed; }
     /// True when the close button can be pressed.
     bool CloseVisible() const;
+    /// True once a video ad has played to its end (a close then pays a reward).
+    bool VideoOver() const;
     /// The number on the count-down dial ("" while the dial is hidden).
     std::string CountdownText() const;
     /// Closes the ad as the close button does: watched to the end (rewarded) once the video is
@@ -75,7 +77,6 @@ private:
     /// Seconds until the close button shows (0 when it shows now).
     double CloseDelayLeft() const;
     bool IsVideo() const;
-    bool VideoOver() const;
 
     std::optional<halvex::sdk::ActiveAd> m_ad;
     double m_elapsed = 0;
