@@ -141,6 +141,9 @@ bool GameScenario::Start(const Launch& launch) {
     if (launch.autopilot) {
         options.extra["--autopilot"] = "";
     }
+    if (!launch.language.empty()) {
+        options.extra["--language"] = launch.language;
+    }
     if (!launch.start.empty()) {
         options.extra["--start"] = launch.start;
     }

@@ -84,6 +84,8 @@ struct Launch {
     /// Saved values written before the start, as an earlier session of the player left them.
     std::vector<std::pair<GameInfo, std::int32_t>> saved;
     std::vector<std::pair<GameInfoStr, std::string>> savedText;
+    /// The program's --language ("Chinese", "English"); empty: the scene's.
+    std::string language;
 };
 
 /// One game, as the program runs it: an engine::App, headless with a fixed frame time of one

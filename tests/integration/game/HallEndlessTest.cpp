@@ -4,7 +4,7 @@
 // task bar pays the task the run completed, and the gift box with its advertisement skip.
 
 #include "GameApp.h"
-#include "GameScenario.h"
+#include "ScreenScenario.h"
 #include "game/ads/view/FullScreenAdView.h"
 #include "game/core/GameMain.h"
 #include "game/core/GameSetting.h"
@@ -40,63 +40,10 @@
 namespace halvex_test {
 namespace {
 
-class HallEndless : public GameScenario {
+class HallEndless : public ScreenScenario {
 protected:
-    template <class T>
-    T* Find() {
-        T* screen = App().scene().FindObjectOfType<T>();
-        return screen && !screen->gameObject().IsDestroying() ? screen : nullptr;
-    }
     UI_Hall* Hall() { return Find<UI_Hall>(); }
     UI_Play* Play() { return Find<UI_Play>(); }
-
-    static std::string TextOf(const engine::Ref<engine::Text>& label) {
-        return label ? label->text() : "<none>";
-    }
-    static bool Shown(const engine::Ref<engine::GameObject>& object) {
-        return object && object->activeInHierarchy();
-    }
-
-    /// With HALVEX_SCREENSHOT_DIR set the session runs on a phone-sized window and pictures the
-    /// moments a player sees.
-    Launch Session() {
-        Launch launch;
-        launch.autopilot = true;
-        if (const char* dir = std::getenv("HALVEX_SCREENSHOT_DIR"); dir && *dir) {
-            m_shots = dir;
-            std::filesystem::create_directories(m_shots);
-            launch.width = 540;
-            launch.height = 960;
-            launch.drawWorld = true;
-        }
-        return launch;
-    }
-    void Shot(const std::string& name) {
-        if (m_shots.empty()) {
-            return;
-        }
-        std::string error;
-        EXPECT_TRUE(App().graphics().SaveScreenshot(m_shots / (name + ".png"), error)) << error;
-    }
-
-    /// Waits for the stand-in network's rewarded video over the game, watches it to its end and
-    /// taps its close button, as a player collecting the reward does.
-    void WatchRewardedVideo() {
-        OrvelBasic::AD::FullScreenAdView* view = nullptr;
-        ASSERT_TRUE(WaitFor(
-            [&] {
-                view = App().scene().FindObjectOfType<OrvelBasic::AD::FullScreenAdView>();
-                return view && view->Showing();
-            },
-            10.0))
-            << "no advertisement over the game";
-        ASSERT_TRUE(RunUntil([&] { return view->VideoOver() && view->CloseVisible(); }, 3000))
-            << "the video never ended";
-        Frames(2);
-        ASSERT_TRUE(engine::UIDriver(App().scene()).Press("btn_Close"));
-    }
-
-    std::filesystem::path m_shots;
 };
 
 TEST_F(HallEndless, TheHallLeadsToAnEndlessRunThatContinuesOnceSettlesAndPaysItsTask) {
@@ -232,6 +179,21 @@ TEST_F(HallEndless, TheHallLeadsToAnEndlessRunThatContinuesOnceSettlesAndPaysIts
     ASSERT_TRUE(RunUntil([&] { return !Screens().IsOpen("UI/UI_Award"); }, 100));
     ASSERT_TRUE(Frames(80)); // the gold flies to its counter
     EXPECT_EQ(TextOf(hall->Gold), std::to_string(goldBefore + reward));
+}
+
+TEST_F(HallEndless, TheHallAndItsModePopUpInEnglish) {
+    Launch launch = Session("English");
+    launch.autopilot = false;
+    launch.saved = {{GameInfo::Gold, 1234}, {GameInfo::MaxGrade, 4321}};
+    ASSERT_TRUE(Start(launch));
+    ASSERT_TRUE(RunUntil([&] { return Hall() != nullptr; }, 10));
+    ASSERT_TRUE(Frames(30));
+    EXPECT_EQ(TextOf(Hall()->TaskContent), "Drive 300 m in one endless run");
+    Shot("hall");
+    ASSERT_TRUE(Screens().Press("btn_Level"));
+    ASSERT_TRUE(Frames(40));
+    EXPECT_TRUE(Screens().IsOpen("UI/UI_Select"));
+    Shot("mode-popup");
 }
 
 /// Seconds left on the gift box's clock, saved as the game saves it when it quits.
