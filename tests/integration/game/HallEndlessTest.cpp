@@ -174,6 +174,7 @@ TEST_F(HallEndless, TheHallLeadsToAnEndlessRunThatContinuesOnceSettlesAndPaysIts
     EXPECT_EQ(SeveCtrl::PlayerInfo()[GameInfo::Gold], goldBefore + reward);
     EXPECT_EQ(TaskCtrl::CurrTask.TaskID, 1) << "the next task shows";
     ASSERT_TRUE(Frames(60));
+    DismissAnyAd();
     Shot("award-task");
     ASSERT_TRUE(Screens().Press("btn_MaskBg"));
     ASSERT_TRUE(RunUntil([&] { return !Screens().IsOpen("UI/UI_Award"); }, 100));

@@ -47,4 +47,14 @@ void ScreenScenario::WatchRewardedVideo() {
     ASSERT_TRUE(engine::UIDriver(App().scene()).Press("btn_Close"));
 }
 
+void ScreenScenario::DismissAnyAd() {
+    auto* view = App().scene().FindObjectOfType<OrvelBasic::AD::FullScreenAdView>();
+    if (!view || !view->Showing()) {
+        return;
+    }
+    ASSERT_TRUE(RunUntil([&] { return view->CloseVisible(); }, 3000)) << "the advertisement cannot be closed";
+    ASSERT_TRUE(engine::UIDriver(App().scene()).Press("btn_Close"));
+    ASSERT_TRUE(Frames(5));
+}
+
 } // namespace halvex_test

@@ -39,6 +39,9 @@ protected:
     /// Waits for the rewarded video over the game, watches it to its end and taps its close
     /// button, as a player collecting the reward does.
     void WatchRewardedVideo();
+    /// Closes an advertisement the game put up by itself (the timed interstitial once its
+    /// minutes of real time have passed), once it can be closed; nothing when none shows.
+    void DismissAnyAd();
 
 private:
     std::filesystem::path m_shots;
