@@ -94,6 +94,8 @@ public:
     bool HasConfig() const { return m_hasCfg; }
     /// The configuration installed last.
     const ADCenterConfig& Config() const { return m_cfg; }
+    /// A handle that expires when the center is destroyed, for listeners that may outlive it.
+    std::weak_ptr<ADCenter*> AliveHandle() const { return m_alive; }
 
     ResultEvent OnResult;     ///< play results
     ResultEvent OnLoadResult; ///< load results

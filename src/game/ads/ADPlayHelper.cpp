@@ -6,40 +6,90 @@
 
 namespace OrvelBasic::AD {
 
-ADPlayHelper::ADPlayHelper(ADCenter* adcenter, std::vector<std::int32_t> ruleids)
-    : m_adcenter(adcenter), m_ruleids(std::move(ruleids)) {
-    m_loadHandler = ADCenter::ResultEvent(
-        [this](std::int32_t ruleid, const std::optional<std::string>& error) { LoadBack(ruleid, error); });
-    m_playHandler = ADCenter::ResultEvent(
-        [this](std::int32_t ruleid, const std::optional<std::string>& error) { PlayBack(ruleid, error); });
+// --- ADCenterLink ----------------------------------------------------------------------------------
+
+void ADCenterLink::Attach(ADCenter* center) {
+    Stop();
+    m_center = center;
+    m_alive = center ? center->AliveHandle() : std::weak_ptr<ADCenter*>();
 }
+
+ADCenter* ADCenterLink::Center() const {
+    return m_alive.expired() ? nullptr : m_center;
+}
+
+bool ADCenterLink::Listen(ADCenter::ResultEvent onLoad, ADCenter::ResultEvent onPlay) {
+    ADCenter* center = Center();
+    if (m_listening || !center) {
+        return false;
+    }
+    // The center calls a snapshot of its listeners: a link stopped during a call (its owner
+    // destroyed) must not be reached by the rest of it.
+    m_token = std::make_shared<const bool>(true);
+    auto guard = [token = std::weak_ptr<const bool>(m_token)](ADCenter::ResultEvent handler) {
+        return ADCenter::ResultEvent([token, handler = std::move(handler)](
+                                         std::int32_t ruleid, const std::optional<std::string>& error) {
+            if (!token.expired()) {
+                handler(ruleid, error);
+            }
+        });
+    };
+    m_onLoad = guard(std::move(onLoad));
+    m_onPlay = guard(std::move(onPlay));
+    center->OnLoadResult += m_onLoad;
+    center->OnResult += m_onPlay;
+    m_listening = true;
+    return true;
+}
+
+void ADCenterLink::Stop() {
+    if (!m_listening) {
+        return;
+    }
+    m_listening = false;
+    m_token.reset();
+    // At shutdown the center may be gone, and its lists with it.
+    if (ADCenter* center = Center()) {
+        center->OnLoadResult -= m_onLoad;
+        center->OnResult -= m_onPlay;
+    }
+    m_onLoad = nullptr;
+    m_onPlay = nullptr;
+}
+
+// --- ADPlayHelper ----------------------------------------------------------------------------------
+
+ADPlayHelper::ADPlayHelper(ADCenter* adcenter, std::vector<std::int32_t> ruleids)
+    : m_ruleids(std::move(ruleids)), m_link(adcenter) {}
 
 ADPlayHelper::~ADPlayHelper() {
     Release();
 }
 
 void ADPlayHelper::Load() {
-    if (useing || !m_adcenter)
+    ADCenter* center = Center();
+    if (useing || !center)
         return;
-    m_adcenter->OnLoadResult += m_loadHandler;
-    m_adcenter->OnResult += m_playHandler;
+    m_link.Listen(
+        [this](std::int32_t ruleid, const std::optional<std::string>& error) { LoadBack(ruleid, error); },
+        [this](std::int32_t ruleid, const std::optional<std::string>& error) { PlayBack(ruleid, error); });
     useing = true;
     // A copy: an answer inside a load may release this helper and make the caller reset it.
-    ADCenter* center = m_adcenter;
     const auto ids = m_ruleids;
     for (auto id : ids)
         center->Load(id);
 }
 
 void ADPlayHelper::Play() {
-    if (!m_adcenter)
+    ADCenter* center = Center();
+    if (!center)
         return;
     if (m_ruleids.empty()) {
         engine::Log::Error("ADPlayHelper: no rule to play");
         return;
     }
     m_pos = useing ? 0 : -1;
-    m_adcenter->Play(m_ruleids[0]);
+    center->Play(m_ruleids[0]);
 }
 
 void ADPlayHelper::Release() {
@@ -47,10 +97,7 @@ void ADPlayHelper::Release() {
     if (!useing)
         return;
     useing = false;
-    if (m_adcenter) {
-        m_adcenter->OnLoadResult -= m_loadHandler;
-        m_adcenter->OnResult -= m_playHandler;
-    }
+    m_link.Stop();
 }
 
 void ADPlayHelper::LoadBack(std::int32_t ruleid, const std::optional<std::string>& error) {
@@ -58,6 +105,7 @@ void ADPlayHelper::LoadBack(std::int32_t ruleid, const std::optional<std::string
         return;
     if (error)
         Release();
+    // The callback may destroy this helper: nothing here touches it afterwards.
     auto cb = OnLoad;
     if (cb)
         cb(error);
@@ -65,6 +113,7 @@ void ADPlayHelper::LoadBack(std::int32_t ruleid, const std::optional<std::string
 
 void ADPlayHelper::Finish(const std::optional<std::string>& error) {
     Release();
+    // The callback may destroy this helper: nothing here or in the callers touches it afterwards.
     auto cb = OnPlay;
     if (cb)
         cb(error);
@@ -88,9 +137,12 @@ void ADPlayHelper::PlayBack(std::int32_t ruleid, const std::optional<std::string
     }
     for (std::size_t next = i + 1; next <= last; ++next) {
         if (!OnCheck || OnCheck(static_cast<std::int32_t>(next))) {
+            ADCenter* center = Center();
+            if (!center)
+                return;
             m_pos = static_cast<int>(next);
             // A refusal comes back inside this call and moves the chain on.
-            m_adcenter->Play(m_ruleids[next]);
+            center->Play(m_ruleids[next]);
             return;
         }
     }

@@ -176,11 +176,6 @@ void GameMain::Awake() {
     RacNetCtrl->RecordBack += [this](const Tumbrax::GameShadowRequestList& d) { RecordBack(d); };
 
     PlayerCtrl::RangeACar = &GameMain::RangeACar;
-    TaskCtrl::SendCarSkin = [] {
-        if (Ins) {
-            Ins->SendCarSkin();
-        }
-    };
 
     LastTime = LastRankTime = Now();
 }
@@ -296,7 +291,6 @@ void GameMain::OnDestroy() {
     if (PlayerCtrl::RangeACar == &GameMain::RangeACar) {
         PlayerCtrl::RangeACar = nullptr;
     }
-    TaskCtrl::SendCarSkin = nullptr;
     LanguageCtrl::DefaultFont = nullptr;
     // Clients before the channel they use; the ad center before the analytics it reports to.
     m_rankConnect.reset();

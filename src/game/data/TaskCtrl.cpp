@@ -3,6 +3,7 @@
 #include "game/core/EventManager.h"
 #include "game/core/EventMessageArgs.h"
 #include "game/core/GameMain.h"
+#include "game/data/Reward.h"
 #include "game/data/SeveCtrl.h"
 
 #include "engine/core/Log.h"
@@ -260,23 +261,8 @@ void TaskCtrl::Preform() {
         return;
     }
     const ATask task = CurrTask;
-    switch (task.AwardType) {
-    case TaskAward::Theme:
-        SeveCtrl::SeveTheme(task.TaskAward);
-        break;
-    case TaskAward::Car:
-        SeveCtrl::SeveCar(task.TaskAward);
-        if (SendCarSkin) {
-            SendCarSkin();
-        }
-        break;
-    case TaskAward::Gold:
-        SeveCtrl::SeveInfo(GameInfo::Gold,
-                           SaturatingAdd(SeveCtrl::PlayerInfo()[GameInfo::Gold], task.TaskAward));
-        break;
-    default:
+    if (!GrantReward(task.AwardType, task.TaskAward)) {
         engine::Log::Error("What Award?");
-        break;
     }
     if (CradeAwardUI) {
         CradeAwardUI(task.AwardType, task.TaskAward, 1);

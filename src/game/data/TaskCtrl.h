@@ -34,10 +34,8 @@ public:
     /// Sets it; false (what a run start sets) also sets RotateOrFlyNum to 0.
     static void SetCurrStageTaskIsOver(bool value);
 
-    /// Where paying a task reaches other parts (set by whoever owns them; unset ones are skipped):
-    /// the report of owned cars after a car is granted (GameMain::SendCarSkin) ...
-    static inline std::function<void()> SendCarSkin;
-    /// ... and the award pop-up (UI_Award::CradeAwardUI(type, num, awardType); awardType 1 here).
+    /// Where paying a task reaches the award pop-up (UI_Award::CradeAwardUI(type, num, awardType);
+    /// awardType 1 here), set by whoever owns it; unset, it is skipped.
     static inline std::function<void(TaskAward, std::int32_t, std::int32_t)> CradeAwardUI;
 
     /// Makes list entry `i` the current task with its window restored from the store and
@@ -46,7 +44,7 @@ public:
     /// Handler of "TASK": applies the current task type's rule to `a` (may be null). An unknown
     /// type logs "王德发!~".
     static void RefreshTask(EventMessageArgs* a);
-    /// Pays the completed task (gold, car or theme), opens the award pop-up, clears the saved
+    /// Pays the completed task (GrantReward: gold, car or theme), opens the award pop-up, clears the saved
     /// progress and loads the next task. Refused (logged) once the list is finished.
     static void Preform();
 

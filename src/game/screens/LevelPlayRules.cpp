@@ -19,36 +19,6 @@ std::size_t LevelCount(const std::vector<AUnits>& units, std::int32_t u) {
     return units[static_cast<std::size_t>(u)].Levels.size();
 }
 
-/// A random entry of `list`; empty (logged) when the tuning has none.
-std::string Pick(const std::vector<std::string>& list, std::string_view what, std::int32_t seed) {
-    if (list.empty()) {
-        engine::Log::Warning("UI_LevelPlay: no " + std::string(what) + " to show");
-        return {};
-    }
-    const std::int32_t i = GameMain::RangeInt(0, static_cast<std::int32_t>(list.size()), seed);
-    if (i < 0 || static_cast<std::size_t>(i) >= list.size()) {
-        return list.front();
-    }
-    return list[static_cast<std::size_t>(i)];
-}
-
-/// The text of a "prop" tip's payload: text as it is, numbers written out.
-std::string TextOf(const std::any* num) {
-    if (!num) {
-        return {};
-    }
-    if (const auto* s = std::any_cast<std::string>(num)) {
-        return *s;
-    }
-    if (const auto* i = std::any_cast<std::int32_t>(num)) {
-        return std::to_string(*i);
-    }
-    if (const auto* f = std::any_cast<float>(num)) {
-        return std::to_string(*f);
-    }
-    return {};
-}
-
 } // namespace
 
 std::string LevelText(LevelId id) {
@@ -138,27 +108,6 @@ bool LookShown(bool videoUnlocked, std::int32_t units) {
 
 bool TeachOfferDue(bool isPause, std::int32_t resetNum, bool videoUnlocked, std::int32_t units) {
     return !isPause && resetNum % 2 != 0 && !videoUnlocked && HasTeachingOffer(units);
-}
-
-std::optional<std::string> TipText(std::string_view type, const std::any* num, const GameSetting& setting,
-                                   std::int32_t seed) {
-    if (type == "r") {
-        const auto* turns = num ? std::any_cast<std::int32_t>(num) : nullptr;
-        if (turns && *turns == 2) {
-            return std::string("Rotate 720");
-        }
-        return Pick(setting.RotateTips, "RotateTips", seed);
-    }
-    if (type == "f") {
-        return Pick(setting.FlyTips, "FlyTips", seed);
-    }
-    if (type == "r&f") {
-        return Pick(setting.FAndR, "FAndR", seed);
-    }
-    if (type == "prop") {
-        return TextOf(num);
-    }
-    return std::nullopt;
 }
 
 } // namespace LevelPlayRules

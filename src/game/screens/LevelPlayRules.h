@@ -12,7 +12,7 @@ struct GameSetting;
 
 /// The rules of a level try that the level play screen applies, as plain functions over the
 /// chapter table: level texts, the level after another, the keys a pass pays, which buttons the
-/// panels show, where leaving goes, and the tip line's text.
+/// panels show and where leaving goes.
 namespace LevelPlayRules {
 
 /// A chapter index and a level index, both from 0.
@@ -62,11 +62,5 @@ bool LookShown(bool videoUnlocked, std::int32_t units);
 /// A failed try pops the teaching video offer up: the pause panel was not used, the retries are
 /// odd, the video is still locked and the chapter has the offer.
 bool TeachOfferDue(bool isPause, std::int32_t resetNum, bool videoUnlocked, std::int32_t units);
-
-/// The tip for a "SHOW_TIP" of `type` ("r", "f", "r&f", "prop") with its "num" payload (may be
-/// null), random entries drawn with GameMain::RangeInt seeded by `seed`. Nullopt for an unknown
-/// type; an empty text when the tuning has no entry to draw.
-std::optional<std::string> TipText(std::string_view type, const std::any* num, const GameSetting& setting,
-                                   std::int32_t seed);
 
 } // namespace LevelPlayRules

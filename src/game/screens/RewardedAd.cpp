@@ -11,7 +11,20 @@ RewardedAd::~RewardedAd() {
 }
 
 void RewardedAd::Enable() {
-    Disable();
+    // Replaced helpers that finished are dropped; this may run inside one's own callback, which
+    // touches nothing of it afterwards.
+    std::erase_if(m_replaced, [](const auto& helper) { return !helper->Playing(); });
+    if (aDPlayHelper && aDPlayHelper->Playing() && aDPlayHelper->useing) {
+        // Called while the center answers the running play (a payout that re-arms the offer):
+        // the sequence goes on to its follow-up advertisement, so the helper lives on.
+        aDPlayHelper->OnLoad = nullptr;
+        aDPlayHelper->OnPlay = [this](const std::optional<std::string>& result) { EndOfPlay(result, false); };
+        m_replaced.push_back(std::move(aDPlayHelper));
+    } else if (aDPlayHelper) {
+        aDPlayHelper->Release();
+        Unhook(*aDPlayHelper);
+        aDPlayHelper.reset();
+    }
     GameMain* main = GameMain::Ins;
     if (!main || !main->ADCenter) {
         engine::Log::Error("RewardedAd: no ad center; the advertisement offer stays off");
@@ -26,14 +39,23 @@ void RewardedAd::Enable() {
     aDPlayHelper->Load();
 }
 
+void RewardedAd::Unhook(OrvelBasic::AD::ADPlayHelper& helper) {
+    helper.OnLoad = nullptr;
+    helper.OnPlay = nullptr;
+    helper.OnCheck = nullptr;
+}
+
 void RewardedAd::Disable() {
+    for (auto& helper : m_replaced) {
+        helper->Release();
+        Unhook(*helper);
+    }
+    m_replaced.clear();
     if (!aDPlayHelper) {
         return;
     }
     aDPlayHelper->Release();
-    aDPlayHelper->OnLoad = nullptr;
-    aDPlayHelper->OnPlay = nullptr;
-    aDPlayHelper->OnCheck = nullptr;
+    Unhook(*aDPlayHelper);
     aDPlayHelper.reset();
 }
 
@@ -58,12 +80,18 @@ void RewardedAd::OnLoadBack(const std::optional<std::string>& result) {
 }
 
 void RewardedAd::OnPlayBack(const std::optional<std::string>& result) {
+    EndOfPlay(result, true);
+}
+
+void RewardedAd::EndOfPlay(const std::optional<std::string>& result, bool current) {
     GameMain* main = GameMain::Ins;
     bool failed = result && !result->empty();
     if (failed) {
-        isLoad = false;
-        if (aDPlayHelper) {
-            aDPlayHelper->Load();
+        if (current) {
+            isLoad = false;
+            if (aDPlayHelper) {
+                aDPlayHelper->Load();
+            }
         }
         if (main) {
             main->CurrADType = GameMain::ADType::None;

@@ -7,12 +7,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 /// The rewarded advertisement every offering screen runs (the hall's gift skip, the endless
 /// continue, the key and teaching-video prompts, the level and racing screens): rule 0 and, as a
 /// second advertisement when the count of rewards paid since launch is odd at the check, rule 1.
 /// The owning screen calls Enable when it opens and Disable when it is destroyed; a destroyed
-/// offer hears nothing more from the ad center.
+/// offer hears nothing more from the ad center. Enable may be called from inside the ad center's
+/// or the helper's own callbacks, and the offer may outlive the ad center.
 class RewardedAd {
 public:
     RewardedAd() = default;
@@ -22,9 +24,10 @@ public:
 
     /// A new ADPlayHelper for rules [0, 1] of GameMain's ad center with the three callbacks
     /// hooked, isLoad = false, then its Load. Without a game controller or ad center it logs and
-    /// stays disabled.
+    /// stays disabled. A replaced helper still in a play sequence is kept listening until the
+    /// sequence ends (its follow-up advertisement still plays), or until Disable.
     void Enable();
-    /// Releases the helper, unhooks its callbacks and clears it.
+    /// Releases the helper (and any replaced one still playing), unhooks its callbacks and clears it.
     void Disable();
     /// The player asked for the advertisement: plays it when loaded (GameMain::CurrADType =
     /// Award), else the tip toast's default text and a new load.
@@ -45,4 +48,13 @@ public:
     bool isLoad = false; ///< rule 0 is loaded
     bool isCha = false;  ///< the last check asked for the second advertisement
     std::unique_ptr<OrvelBasic::AD::ADPlayHelper> aDPlayHelper;
+
+private:
+    /// The end of a play: `current` is false for a replaced helper, whose failure leaves the
+    /// current helper's load alone.
+    void EndOfPlay(const std::optional<std::string>& result, bool current);
+    static void Unhook(OrvelBasic::AD::ADPlayHelper& helper);
+
+    /// Replaced helpers whose play sequence was still running.
+    std::vector<std::unique_ptr<OrvelBasic::AD::ADPlayHelper>> m_replaced;
 };

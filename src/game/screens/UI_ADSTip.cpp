@@ -19,39 +19,18 @@
 #include <string>
 
 UI_ADSTip::UI_ADSTip(const UI_ADSTip& other)
-    : UIMain(other), Bg(other.Bg), Tip(other.Tip), TiLiPS(other.TiLiPS), Target(other.Target),
+    : RewardedPrompt(other), Tip(other.Tip), TiLiPS(other.TiLiPS), Target(other.Target),
       Target1(other.Target1), ADSKey(other.ADSKey) {}
 
 void UI_ADSTip::Start() {
     if (ADSKey && gameMain && gameMain->GameSetting) {
         ADSKey->SetText(std::to_string(gameMain->GameSetting->ADSKey));
     }
-    Ad.OnReward = [this] { GiveAward(); };
-    EnableAd();
-    if (OpenUIAniCtrl* bg = Bg.Get()) {
-        bg->Open();
-    }
-}
-
-void UI_ADSTip::OnDestroy() {
-    DisableAD();
-    Ad.OnReward = nullptr;
-}
-
-void UI_ADSTip::OnButtonClick(engine::Button& btn) {
-    if (m_closing) {
-        return;
-    }
-    const std::string& name = btn.name();
-    if (name == "btn_LookADS") {
-        LookADS();
-    } else if (name == "Mask" || name == "btn_Bg") {
-        CloseAnimated(false);
-    }
+    RewardedPrompt::Start();
 }
 
 void UI_ADSTip::GiveAward() {
-    GameMain* main = gameMain ? gameMain : GameMain::Ins;
+    GameMain* main = gameMain;
     if (!main || !main->GameSetting) {
         engine::Log::Error("UI_ADSTip: no game settings; no keys paid");
         return;
@@ -61,7 +40,7 @@ void UI_ADSTip::GiveAward() {
     const engine::Transform* target = inRun ? Target1.Get() : Target.Get();
     bool flying = false;
     engine::RectTransform* icon = TiLiPS.Get();
-    if (icon && target && !m_closing) {
+    if (icon && target && !Closing()) {
         engine::Ref<UI_ADSTip> self(this);
         flying = static_cast<bool>(FlyIcon(*icon, *target, FlyTime, *this, [self] {
             if (self) {
@@ -88,26 +67,16 @@ void UI_ADSTip::GiveAward() {
 }
 
 void UI_ADSTip::CloseAnimated(bool flying) {
-    if (m_closing) {
+    if (Closing()) {
         return;
     }
-    m_closing = true;
     // The key icon hangs outside the panel: the prompt waits for it so it reaches its counter.
     m_waiting = flying ? 2 : 1;
-    if (OpenUIAniCtrl* bg = Bg.Get()) {
-        engine::Ref<UI_ADSTip> self(this);
-        bg->Close([self] {
-            if (self) {
-                self->Settle();
-            }
-        });
-    } else {
-        Settle();
-    }
+    CloseAfter(Bg.Get(), [this] { Settle(); });
 }
 
 void UI_ADSTip::Settle() {
-    if (!m_closing || m_waiting <= 0) {
+    if (!Closing() || m_waiting <= 0) {
         return;
     }
     if (--m_waiting == 0) {

@@ -1,13 +1,10 @@
 #pragma once
 
-#include "game/screens/RewardedAd.h"
-#include "game/ui/UIMain.h"
+#include "game/screens/RewardedPrompt.h"
 
 #include "engine/core/Object.h"
 
 #include <string_view>
-
-class OpenUIAniCtrl;
 
 namespace engine {
 class Button;
@@ -22,7 +19,7 @@ class Transform;
 /// keys. Opened when a level or race cannot start for lack of keys and from the selections' key
 /// buttons. After a paid advertisement the key icon flies to the key counter, "KEYADSOVER" is
 /// posted and the prompt slides out; "Mask" and "btn_Bg" close it without paying.
-class UI_ADSTip : public OrvelBasic::UI::UIMain {
+class UI_ADSTip : public RewardedPrompt {
     ENGINE_COMPONENT(UI_ADSTip)
 
 public:
@@ -33,26 +30,19 @@ public:
     /// Copies the authored fields.
     UI_ADSTip(const UI_ADSTip& other);
 
-    engine::Ref<OpenUIAniCtrl> Bg;             ///< the sliding panel
     engine::Ref<engine::GameObject> Tip;       ///< the "out of keys" line (the selections hide it)
     engine::Ref<engine::RectTransform> TiLiPS; ///< the flying key icon
     engine::Ref<engine::Transform> Target;     ///< where it flies outside the level and racing modes
     engine::Ref<engine::Transform> Target1;    ///< where it flies in the level and racing modes
     engine::Ref<engine::Text> ADSKey;          ///< keys per advertisement
-    /// The rewarded advertisement (isLoad, isCha, aDPlayHelper and its callbacks).
-    RewardedAd Ad;
+    // Bg (the sliding panel), Ad (the rewarded advertisement), EnableAd, DisableAD and LookADS
+    // come from RewardedPrompt.
 
-    /// Hooks the advertisement and loads it.
-    void EnableAd() { Ad.Enable(); }
-    /// Releases the advertisement; nothing of it is heard afterwards.
-    void DisableAD() { Ad.Disable(); }
-    /// "btn_LookADS": plays the loaded advertisement, else the not-loaded toast and a new load.
-    void LookADS() { Ad.Look(); }
     /// The payout of a watched advertisement: the key icon flies, keys + ADSKey (the key clock
     /// restarts when they reach MaxKey), analytics by mode, "KEYADSOVER", then the prompt closes.
     void GiveAward();
-    /// True from a close request (payout or close button) on; the prompt ignores taps then.
-    bool Closing() const { return m_closing; }
+    // Closing() (UIMain) is true from a close request (payout or close button) on; taps are
+    // ignored then.
 
     ::OrvelBasic::UI::UIType UIType() const override { return ::OrvelBasic::UI::UIType::BannerUI; }
     /// Bg, Tip, TiLiPS, Target, Target1, ADSKey.
@@ -61,15 +51,15 @@ public:
 protected:
     /// Shows ADSKey, enables the advertisement and slides the panel in.
     void Start() override;
-    void OnDestroy() override;
-    /// "btn_LookADS" looks; "Mask" and "btn_Bg" close; other names are ignored.
-    void OnButtonClick(engine::Button& btn) override;
+    /// GiveAward.
+    void OnPayout() override { GiveAward(); }
+    /// Closes without paying.
+    void OnBackdrop() override { CloseAnimated(false); }
 
 private:
     /// Slides the panel out and closes once it is out and the key icon (if flying) has arrived.
     void CloseAnimated(bool flying);
     void Settle();
 
-    bool m_closing = false;
     int m_waiting = 0; ///< slide and flight still running before the close
 };

@@ -15,34 +15,13 @@
 
 #include <string>
 
-void UI_ADVideo::Start() {
-    Ad.OnReward = [this] { GetRecord(); };
-    EnableAd();
-    if (OpenUIAniCtrl* bg = Bg.Get()) {
-        bg->Open();
-    }
-}
-
-void UI_ADVideo::OnDestroy() {
-    DisableAD();
-    Ad.OnReward = nullptr;
-}
-
-void UI_ADVideo::OnButtonClick(engine::Button& btn) {
-    if (m_closing) {
-        return;
-    }
-    const std::string& name = btn.name();
-    if (name == "btn_LookADS") {
-        LookADS();
-    } else if (name == "Mask" || name == "btn_Bg") {
-        engine::Time::SetTimeScale(1);
-        CloseAnimated();
-    }
+void UI_ADVideo::OnBackdrop() {
+    engine::Time::SetTimeScale(1);
+    CloseAnimated();
 }
 
 void UI_ADVideo::GetRecord() {
-    const GameMain* main = gameMain ? gameMain : GameMain::Ins;
+    const GameMain* main = gameMain;
     if (!main) {
         engine::Log::Error("UI_ADVideo: no game controller; the teaching video cannot be loaded");
         return;
@@ -57,7 +36,7 @@ void UI_ADVideo::GetRecord() {
 }
 
 void UI_ADVideo::OnRecord(const std::optional<std::vector<Tumbrax::AFrameDate>>& frames) {
-    const GameMain* main = gameMain ? gameMain : GameMain::Ins;
+    const GameMain* main = gameMain;
     if (!frames || frames->empty() || !main) {
         engine::Log::Error("137:读取失败!");
         return;
@@ -69,21 +48,7 @@ void UI_ADVideo::OnRecord(const std::optional<std::vector<Tumbrax::AFrameDate>>&
 }
 
 void UI_ADVideo::CloseAnimated() {
-    if (m_closing) {
-        return;
-    }
-    m_closing = true;
-    engine::Ref<UI_ADVideo> self(this);
-    auto done = [self] {
-        if (self) {
-            self->Close();
-        }
-    };
-    if (OpenUIAniCtrl* bg = Bg.Get()) {
-        bg->Close(done);
-    } else {
-        done();
-    }
+    CloseAfter(Bg.Get());
 }
 
 void UI_ADVideo::VisitFields(engine::FieldVisitor& visitor) {

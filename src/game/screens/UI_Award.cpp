@@ -229,15 +229,11 @@ void UI_Award::OnButtonClick(engine::Button& btn) {
 void UI_Award::Collect() {
     // Before the prize shows nothing is granted yet, and a second tap while the panel slides out
     // would pay the fly-in twice: both are ignored.
-    if (!m_shown || m_collecting) {
+    if (!m_shown) {
         return;
     }
-    m_collecting = true;
     engine::Ref<UI_Award> self(this);
-    auto finish = [self] {
-        if (!self) {
-            return;
-        }
+    CloseAfter(Bg.Get(), [self] {
         EventMessageArgs args;
         args.AddOrReplaceMessage("type", Task);
         args.AddOrReplaceMessage("num", NumOrID);
@@ -245,12 +241,7 @@ void UI_Award::Collect() {
         if (self) {
             self->Close();
         }
-    };
-    if (OpenUIAniCtrl* bg = Bg.Get()) {
-        bg->Close(finish);
-    } else {
-        finish();
-    }
+    });
 }
 
 void UI_Award::VisitFields(engine::FieldVisitor& visitor) {

@@ -81,5 +81,4 @@ private:
     void Collect();
 
     bool m_shown = false;
-    bool m_collecting = false;
 };

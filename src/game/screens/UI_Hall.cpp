@@ -8,6 +8,7 @@
 #include "game/core/EventMessageArgs.h"
 #include "game/core/GameMain.h"
 #include "game/core/GameSetting.h"
+#include "game/data/Reward.h"
 #include "game/data/SeveCtrl.h"
 #include "game/data/TaskCtrl.h"
 #include "game/net/ICMgr.h"
@@ -172,12 +173,9 @@ void UI_Hall::Awake() {
 void UI_Hall::Start() {
     EventManager::RegisterEvent(EventKey::GOLDPS, this, &UI_Hall::GiftBack);
     EventManager::RegisterEvent(EventKey::CHANGEINFO, this, &UI_Hall::SetMyInfo);
-    if (gameMain && gameMain->ADCenter) {
-        m_loadBack = [this](std::int32_t a, const std::optional<std::string>& b) { LoadBack(a, b); };
-        m_playBack = [this](std::int32_t a, const std::optional<std::string>& b) { PlayADBack(a, b); };
-        gameMain->ADCenter->OnLoadResult += m_loadBack;
-        gameMain->ADCenter->OnResult += m_playBack;
-    }
+    m_centerLink.Attach(gameMain ? gameMain->ADCenter : nullptr);
+    m_centerLink.Listen([this](std::int32_t a, const std::optional<std::string>& b) { LoadBack(a, b); },
+                        [this](std::int32_t a, const std::optional<std::string>& b) { PlayADBack(a, b); });
     m_subscribed = true;
 
     SetActive(ShowLevelEffect.Get(), false);
@@ -246,11 +244,8 @@ void UI_Hall::Unsubscribe() {
     m_subscribed = false;
     EventManager::UnRegisterEvent(EventKey::GOLDPS, this, &UI_Hall::GiftBack);
     EventManager::UnRegisterEvent(EventKey::CHANGEINFO, this, &UI_Hall::SetMyInfo);
-    // The ad center may already be gone when the game shuts down with the hall open.
-    if (GameMain::Ins && GameMain::Ins->ADCenter) {
-        GameMain::Ins->ADCenter->OnLoadResult -= m_loadBack;
-        GameMain::Ins->ADCenter->OnResult -= m_playBack;
-    }
+    // Safe when the ad center went first (the game shutting down with the hall open).
+    m_centerLink.Stop();
     DisableAD();
 }
 
@@ -561,9 +556,6 @@ void UI_Hall::OpenGift() {
             kind = TaskAward::Gold;
         } else {
             value = cars[static_cast<std::size_t>(PickIndex(cars.size()))];
-            SeveCtrl::SeveCar(value);
-            gameMain->SendCarSkin();
-            UnlockShop();
         }
     } else if (kind == TaskAward::Theme) {
         std::vector<std::int32_t> themes;
@@ -577,15 +569,15 @@ void UI_Hall::OpenGift() {
             kind = TaskAward::Gold;
         } else {
             value = themes[static_cast<std::size_t>(PickIndex(themes.size()))];
-            SeveCtrl::SeveTheme(value);
         }
     }
     if (kind == TaskAward::Gold) {
         value = GameMain::RangeInt(setting->MinGold, setting->MaxGold,
                                    static_cast<std::int32_t>(engine::Time::GameTime()));
-        const std::int64_t total = static_cast<std::int64_t>(Info(GameInfo::Gold)) + value;
-        SeveCtrl::SeveInfo(GameInfo::Gold,
-                           static_cast<std::int32_t>(std::min<std::int64_t>(total, INT32_MAX)));
+    }
+    GrantReward(kind, value);
+    if (kind == TaskAward::Car) {
+        UnlockShop();
     }
     UI_Award::CradeAwardUI(kind, value, 0);
     SeveCtrl::LastGetGiftTime() = GameMain::Now();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "game/common/Delegate.h"
 #include "game/screens/RewardedAd.h"
 #include "game/ui/UIMain.h"
 
@@ -168,6 +167,6 @@ private:
 
     engine::RoutineHandle m_countDown;
     bool m_subscribed = false;
-    OrvelBasic::Common::Delegate<std::int32_t, const std::optional<std::string>&> m_loadBack;
-    OrvelBasic::Common::Delegate<std::int32_t, const std::optional<std::string>&> m_playBack;
+    /// The ad center's own results (the gift skip's rule 3).
+    OrvelBasic::AD::ADCenterLink m_centerLink;
 };

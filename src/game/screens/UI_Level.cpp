@@ -37,8 +37,8 @@ std::int32_t Keys() {
     return SeveCtrl::PlayerInfo()[GameInfo::TheKey];
 }
 
-const GameSetting* Setting() {
-    return GameMain::Ins ? GameMain::Ins->GameSetting : nullptr;
+const GameSetting* Setting(const GameMain* main) {
+    return main ? main->GameSetting : nullptr;
 }
 
 std::string NowText() {
@@ -69,12 +69,12 @@ engine::Transform* FindBelow(engine::Transform& root, std::string_view name) {
     return nullptr;
 }
 
-void OpenScreen(std::string_view name) {
-    if (!GameMain::Ins || !GameMain::Ins->UIMgr) {
+void OpenScreen(const GameMain* main, std::string_view name) {
+    if (!main || !main->UIMgr) {
         engine::Log::Error(std::string("UI_Level: no screen manager to open ") + std::string(name));
         return;
     }
-    GameMain::Ins->UIMgr->CreateUIByPath(engine::Format(GameMain::UIPath, name), true);
+    main->UIMgr->CreateUIByPath(engine::Format(GameMain::UIPath, name), true);
 }
 
 } // namespace
@@ -136,7 +136,7 @@ void UI_Level::Unlisten() {
 
 void UI_Level::ShowKey() {
     if (Key) {
-        const GameSetting* setting = Setting();
+        const GameSetting* setting = Setting(gameMain);
         Key->SetText(engine::Format("{0}/{1}", Keys(), setting ? setting->MaxKey : 0));
     }
 }
@@ -153,7 +153,7 @@ void UI_Level::Init(EventMessageArgs*) {
 }
 
 void UI_Level::LoadKey() {
-    const GameSetting* setting = Setting();
+    const GameSetting* setting = Setting(gameMain);
     const std::int32_t keys = Keys();
     const std::int32_t maxAdsKey = setting ? setting->Max_ADSKey : 0;
     const std::int32_t maxKey = setting ? setting->MaxKey : 0;
@@ -210,7 +210,7 @@ engine::Routine UI_Level::CoundDown() {
 }
 
 void UI_Level::AddAKey() {
-    const GameSetting* setting = Setting();
+    const GameSetting* setting = Setting(gameMain);
     const std::int32_t keys = Keys() + 1;
     SeveCtrl::SeveInfo(GameInfo::TheKey, keys);
     ShowKey();
@@ -243,7 +243,7 @@ void UI_Level::GameStart(EventMessageArgs*) {
         gameMain->AudioMgr->Stop(gameMain->AudioMgr->CurrBackMusic, 0);
     }
     Unlisten();
-    OpenScreen("LevelPlay");
+    OpenScreen(gameMain, "LevelPlay");
     Close();
 }
 
@@ -284,7 +284,8 @@ void UI_Level::GetRecord() {
     }
     engine::Ref<UI_Level> self(this);
     StartRoutine(RecordCtrl::LoadTeachVideo(
-        units, level, [self, units, level](std::optional<std::vector<Tumbrax::AFrameDate>> frames) {
+        units, level,
+        [self, main = gameMain, units, level](std::optional<std::vector<Tumbrax::AFrameDate>> frames) {
             if (!frames || frames->empty()) {
                 engine::Log::Error("读取失败!");
                 return;
@@ -298,7 +299,7 @@ void UI_Level::GetRecord() {
             if (self) {
                 self->Close();
             }
-            OpenScreen("Look");
+            OpenScreen(main, "Look");
         }));
 }
 
@@ -311,26 +312,16 @@ void UI_Level::OnButtonClick(engine::Button& btn) {
         if (gameMain) {
             gameMain->OpenHall();
         }
-        engine::Ref<UI_Level> self(this);
-        auto close = [self] {
-            if (self) {
-                self->Close();
-            }
-        };
-        if (OpenUIAniCtrl* bg = Bg.Get()) {
-            bg->Close(close);
-        } else {
-            close();
-        }
+        CloseAfter(Bg.Get());
     } else if (name == "btn_USS") {
-        OpenScreen("USS");
+        OpenScreen(gameMain, "USS");
         if (gameMain && gameMain->ICMgr) {
             gameMain->ICMgr->SendEvent("star", InformationCollection::IcSdkEnum::All);
         }
     } else if (name == "btn_AddKey") {
-        OpenScreen("ADSTip");
-        if (auto* prompt = GameMain::Ins && GameMain::Ins->UIMgr
-                               ? GameMain::Ins->UIMgr->GetUIByPath(engine::Format(GameMain::UIPath, "ADSTip"))
+        OpenScreen(gameMain, "ADSTip");
+        if (auto* prompt = gameMain && gameMain->UIMgr
+                               ? gameMain->UIMgr->GetUIByPath(engine::Format(GameMain::UIPath, "ADSTip"))
                                : nullptr) {
             if (engine::Transform* tip = FindBelow(prompt->transform(), "Tip")) {
                 tip->gameObject().SetActive(false);
@@ -351,7 +342,7 @@ void UI_Level::OnButtonClick(engine::Button& btn) {
         args.AddOrReplaceMessage("level", static_cast<std::uint8_t>(level));
         EventManager::PostEvent("LOOKVIDEOBACK", &args);
         Close();
-        OpenScreen("Look");
+        OpenScreen(gameMain, "Look");
     } else if (name == "Button (1)") {
         CreateTeachVideo();
     } else if (name == "Button (2)") {

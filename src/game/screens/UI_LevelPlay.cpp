@@ -11,6 +11,7 @@
 #include "game/net/ICMgr.h"
 #include "game/screens/FlyIcon.h"
 #include "game/screens/LevelPlayRules.h"
+#include "game/screens/TipText.h"
 #include "game/screens/UIBurst.h"
 #include "game/ui/UIMgr.h"
 #include "game/world/LevelMapCtrl.h"
@@ -137,16 +138,7 @@ void UI_LevelPlay::Start() {
 
 void UI_LevelPlay::Update() {
     const float dt = engine::Time::DeltaTime();
-    if (isTip) {
-        tipT += dt;
-        if (tipT > TipSeconds) {
-            tipT = 0;
-            isTip = false;
-            if (Tip) {
-                Tip->SetText("");
-            }
-        }
-    }
+    TipLine::Age(isTip, tipT, dt, Tip.Get());
     if (isStart) {
         t += dt;
     }
@@ -282,8 +274,7 @@ void UI_LevelPlay::ShowTip(EventMessageArgs* a) {
         engine::Log::Error("没有该类型");
         return;
     }
-    const auto seed = static_cast<std::int32_t>(engine::Time::GameTime());
-    auto text = LevelPlayRules::TipText(*type, a->GetMessage("num"), *setting, seed);
+    auto text = TipLine::Text(*type, a->GetMessage("num"), setting, TipLine::Seed());
     if (!text) {
         engine::Log::Error("没有该类型");
         return;

@@ -2,6 +2,7 @@
 
 #include "game/core/GameMain.h"
 #include "game/screens/LevelPlayRules.h"
+#include "game/screens/TipText.h"
 #include "game/ui/UIMain.h"
 
 #include "engine/core/Math.h"
@@ -38,7 +39,7 @@ public:
     static constexpr std::string_view LevelMusic = "GuanQia";
     static constexpr std::string_view HallMusic = "DaTing";
     /// Seconds a tip stays on the line; flights of a star and of the bonus key.
-    static constexpr float TipSeconds = 2.0f;
+    static constexpr float TipSeconds = TipLine::kSeconds;
     static constexpr float StarFlySeconds = 0.8f;
     static constexpr float KeyFlySeconds = 0.5f;
 
@@ -127,8 +128,8 @@ protected:
     void OnButtonClick(engine::Button& btn) override;
 
 private:
-    /// The game controller: the one the screen took when it was created, else the published one.
-    GameMain* Main() const { return gameMain ? gameMain : GameMain::Ins; }
+    /// The game controller the screen took when it was created (null without one).
+    GameMain* Main() const { return gameMain; }
     /// The chapter and level of the try (0_0 without a game controller).
     LevelPlayRules::LevelId CurrentLevel() const;
     /// True when the player owns a key; otherwise opens the key prompt.

@@ -91,7 +91,7 @@ void UI_Look::Pass(EventMessageArgs*) {
 }
 
 void UI_Look::LightStar(EventMessageArgs*) {
-    if (GameMain* main = gameMain ? gameMain : GameMain::Ins) {
+    if (GameMain* main = gameMain) {
         ++main->GetStarNum;
     }
     const engine::GameObject* original = StarP.Get();
@@ -148,7 +148,7 @@ void UI_Look::StopFlights() {
 
 void UI_Look::GameReset() {
     engine::Time::SetTimeScale(1);
-    if (GameMain* main = gameMain ? gameMain : GameMain::Ins) {
+    if (GameMain* main = gameMain) {
         main->CurrState = GameMain::GameState::Play;
     }
     InitPlay();
@@ -161,7 +161,7 @@ void UI_Look::SelectMode() {
 }
 
 void UI_Look::Open(const char* name) const {
-    GameMain* main = gameMain ? gameMain : GameMain::Ins;
+    GameMain* main = gameMain;
     if (!main || !main->UIMgr) {
         engine::Log::Error(std::string("UI_Look: no screen manager to open ") + name);
         return;
@@ -175,7 +175,7 @@ void UI_Look::LeaveReplay() {
 }
 
 void UI_Look::OnButtonClick(engine::Button& btn) {
-    GameMain* main = gameMain ? gameMain : GameMain::Ins;
+    GameMain* main = gameMain;
     const std::string& name = btn.name();
     if (name == "btn_Pause") {
         if (main) {

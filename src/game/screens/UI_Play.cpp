@@ -13,6 +13,7 @@
 #include "game/net/RankConnect.h"
 #include "game/screens/FlyIcon.h"
 #include "game/screens/PlayRules.h"
+#include "game/screens/TipText.h"
 #include "game/world/MapCtrl.h"
 #include "game/world/StarCtrl.h"
 #include "game/world/Teaching.h"
@@ -52,16 +53,6 @@ std::int32_t Saved(GameInfo key) {
     return SeveCtrl::PlayerInfo()[key];
 }
 
-/// A random entry of `tips`, the random source seeded with the game clock's whole seconds.
-std::string RandomTip(const std::vector<std::string>& tips) {
-    if (tips.empty()) {
-        return {};
-    }
-    const auto seed = static_cast<std::int32_t>(engine::Time::GameTime());
-    const std::int32_t i = GameMain::RangeInt(0, static_cast<std::int32_t>(tips.size()), seed);
-    return tips[static_cast<std::size_t>(i)];
-}
-
 } // namespace
 
 UI_Play::UI_Play() : m_ad(std::make_unique<RewardedAd>()) {}
@@ -96,10 +87,6 @@ void UI_Play::VisitFields(engine::FieldVisitor& visitor) {
 // --- Life cycle ------------------------------------------------------------------------------------
 
 void UI_Play::Start() {
-    if (!gameMain) {
-        // Nothing may have installed the screens' source of the controller: the instance is it.
-        gameMain = GameMain::Ins;
-    }
     Register();
     const GameSetting* setting = gameMain ? gameMain->GameSetting : nullptr;
     KeepTime = setting ? setting->KeepTime : 0;
@@ -133,7 +120,6 @@ void UI_Play::OnDestroy() {
     Unregister();
     showHourglass = nullptr;
     DisableAD();
-    m_retiredAds.clear();
 }
 
 void UI_Play::Register() {
@@ -145,15 +131,9 @@ void UI_Play::Register() {
     EventManager::RegisterEvent(EventKey::SHOW_TIP, this, &UI_Play::ShowTip);
     EventManager::RegisterEvent(EventKey::ADDTIME, this, &UI_Play::AddTime);
     m_registered = true;
-    m_center = gameMain ? gameMain->ADCenter : nullptr;
-    if (m_center) {
-        m_loadHandler = OrvelBasic::AD::ADCenter::ResultEvent(
-            [this](std::int32_t a, const std::optional<std::string>& b) { LoadBack(a, b); });
-        m_playHandler = OrvelBasic::AD::ADCenter::ResultEvent(
-            [this](std::int32_t a, const std::optional<std::string>& b) { PlayADBack(a, b); });
-        m_center->OnLoadResult += m_loadHandler;
-        m_center->OnResult += m_playHandler;
-    }
+    m_centerLink.Attach(gameMain ? gameMain->ADCenter : nullptr);
+    m_centerLink.Listen([this](std::int32_t a, const std::optional<std::string>& b) { LoadBack(a, b); },
+                        [this](std::int32_t a, const std::optional<std::string>& b) { PlayADBack(a, b); });
 }
 
 void UI_Play::Unregister() {
@@ -165,11 +145,7 @@ void UI_Play::Unregister() {
     EventManager::UnRegisterEvent(EventKey::GAMESTAR, this, &UI_Play::GameStart);
     EventManager::UnRegisterEvent(EventKey::SHOW_TIP, this, &UI_Play::ShowTip);
     EventManager::UnRegisterEvent(EventKey::ADDTIME, this, &UI_Play::AddTime);
-    // At shutdown the game controller may have destroyed its ad center first.
-    if (m_center && GameMain::Ins && GameMain::Ins->ADCenter == m_center) {
-        m_center->OnLoadResult -= m_loadHandler;
-        m_center->OnResult -= m_playHandler;
-    }
+    m_centerLink.Stop();
 }
 
 // --- Run flow --------------------------------------------------------------------------------------
@@ -204,19 +180,8 @@ void UI_Play::EnableAd() {
 }
 
 void UI_Play::DisableAD() {
-    const bool centerAlive = m_center && GameMain::Ins && GameMain::Ins->ADCenter == m_center;
-    auto disable = [centerAlive](RewardedAd& ad) {
-        if (!centerAlive && ad.aDPlayHelper) {
-            // The center went first (shutdown): releasing must not reach it.
-            ad.aDPlayHelper->m_adcenter = nullptr;
-        }
-        ad.Disable();
-    };
     if (m_ad) {
-        disable(*m_ad);
-    }
-    for (auto& retired : m_retiredAds) {
-        disable(*retired);
+        m_ad->Disable();
     }
 }
 
@@ -255,16 +220,7 @@ void UI_Play::Update() {
         }
     }
 
-    if (isTip) {
-        tipT += dt;
-        if (tipT > kTipSeconds) {
-            tipT = 0;
-            isTip = false;
-            if (Tip) {
-                Tip->SetText("");
-            }
-        }
-    }
+    TipLine::Age(isTip, tipT, dt, Tip.Get());
 }
 
 void UI_Play::CountDownStep(float step) {
@@ -450,38 +406,15 @@ void UI_Play::DataStatistics() {
 
 // --- Tips and extra time ---------------------------------------------------------------------------
 
-std::string UI_Play::TipText(const std::string& type, EventMessageArgs* a) const {
-    const GameSetting* setting = gameMain ? gameMain->GameSetting : nullptr;
-    static const std::vector<std::string> none;
-    if (type == "r") {
-        const auto* num = a->GetMessage<std::int32_t>("num");
-        if (num && *num == 2) {
-            return "Rotate 720";
-        }
-        return RandomTip(setting ? setting->RotateTips : none);
-    }
-    if (type == "f") {
-        return RandomTip(setting ? setting->FlyTips : none);
-    }
-    if (type == "r&f") {
-        return RandomTip(setting ? setting->FAndR : none);
-    }
-    // "prop": the prop's own text.
-    if (const auto* text = a->GetMessage<std::string>("num")) {
-        return *text;
-    }
-    if (const auto* number = a->GetMessage<std::int32_t>("num")) {
-        return std::to_string(*number);
-    }
-    return {};
-}
-
 void UI_Play::ShowTip(EventMessageArgs* a) {
     const std::string* type = a ? a->GetMessage<std::string>("type") : nullptr;
-    if (!type || (*type != "r" && *type != "f" && *type != "r&f" && *type != "prop")) {
+    const GameSetting* setting = gameMain ? gameMain->GameSetting : nullptr;
+    const auto text =
+        type ? TipLine::Text(*type, a->GetMessage("num"), setting, TipLine::Seed()) : std::nullopt;
+    if (!text) {
         engine::Log::Error("没有该类型");
     } else if (Tip) {
-        Tip->SetText(TipText(*type, a));
+        Tip->SetText(*text);
     }
     isTip = true;
 }
@@ -546,11 +479,8 @@ void UI_Play::PlayADBack(std::int32_t a, const std::optional<std::string>& b) {
         gameMain->ICMgr->SendEvent("revive", IcSdkEnum::All);
         gameMain->ICMgr->SendEvent("ab_review_rf", IcSdkEnum::All);
     }
-    // The center is still delivering this result to the offer that played it, which goes on to
-    // its follow-up advertisement: it must live on, so the new offer is a new object.
-    if (m_ad) {
-        m_retiredAds.push_back(std::move(m_ad));
-    }
+    // Re-arming here is safe: the offer keeps the helper that played until its follow-up
+    // advertisement is over.
     InitPlay();
 }
 

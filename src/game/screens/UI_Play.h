@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/screens/RewardedAd.h"
+#include "game/screens/TipText.h"
 #include "game/ui/UIMain.h"
 
 #include "engine/core/Math.h"
@@ -41,7 +42,7 @@ public:
     static constexpr float kStep = 0.1f;
     static constexpr float kWarnInterval = 1.0f;
     /// Seconds a tip stays on the line.
-    static constexpr float kTipSeconds = 2.0f;
+    static constexpr float kTipSeconds = TipLine::kSeconds;
     /// Seconds the flying clock and gold icons take.
     static constexpr float kClockFlight = 1.0f;
     static constexpr float kGoldFlight = 0.5f;
@@ -130,15 +131,10 @@ private:
     void WriteTime();
     void CountDownStep(float step);
     void SetGoldLabel(std::int32_t gold);
-    std::string TipText(const std::string& type, EventMessageArgs* a) const;
 
     std::unique_ptr<RewardedAd> m_ad;
-    /// Offers replaced while the ad center was still answering them: the one that paid a continue
-    /// goes on with its follow-up advertisement, and is kept until the screen goes.
-    std::vector<std::unique_ptr<RewardedAd>> m_retiredAds;
-    OrvelBasic::AD::ADCenter* m_center = nullptr;
-    OrvelBasic::AD::ADCenter::ResultEvent m_loadHandler;
-    OrvelBasic::AD::ADCenter::ResultEvent m_playHandler;
+    /// The ad center's own results (the continue pays on rule 0); safe when the center goes first.
+    OrvelBasic::AD::ADCenterLink m_centerLink;
     bool m_registered = false;
     bool m_naovSet = false;
 };

@@ -53,14 +53,13 @@ void UI_Select::StartGame() {
     if (gameMain->AudioMgr) {
         gameMain->AudioMgr->Stop(gameMain->AudioMgr->CurrBackMusic, 0);
     }
-    m_closing = true;
-    Close();
+    CloseAfter(nullptr);
     gameMain->CloseHall();
 }
 
 void UI_Select::OnButtonClick(engine::Button& btn) {
     // The panel's buttons hide as it slides out; a tap meanwhile must not start a second run.
-    if (m_closing) {
+    if (Closing()) {
         return;
     }
     const std::string& name = btn.name();
@@ -77,19 +76,5 @@ void UI_Select::OnButtonClick(engine::Button& btn) {
 }
 
 void UI_Select::CloseAnimated() {
-    if (m_closing) {
-        return;
-    }
-    m_closing = true;
-    engine::Ref<UI_Select> self(this);
-    auto done = [self] {
-        if (self) {
-            self->Close();
-        }
-    };
-    if (OpenUIAniCtrl* bg = Bg.Get()) {
-        bg->Close(done);
-    } else {
-        done();
-    }
+    CloseAfter(Bg.Get());
 }

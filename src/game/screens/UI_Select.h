@@ -43,6 +43,4 @@ protected:
 private:
     /// Slides the panel out and closes (once).
     void CloseAnimated();
-
-    bool m_closing = false;
 };

@@ -91,7 +91,7 @@ void UI_USS::SendStar() {
         return;
     }
     m_ready = true;
-    GameMain* main = gameMain ? gameMain : GameMain::Ins;
+    GameMain* main = gameMain;
     if (!main) {
         engine::Log::Error("UI_USS: no game controller to tell the chapter");
         return;

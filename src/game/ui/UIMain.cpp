@@ -1,10 +1,13 @@
 #include "game/ui/UIMain.h"
 
+#include "game/ui/OpenUIAniCtrl.h"
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Button.h"
 
 #include <string>
+#include <utility>
 
 namespace OrvelBasic::UI {
 
@@ -27,6 +30,30 @@ void UIMain::RouteButtons(engine::GameObject& root) {
             }
         });
     }
+}
+
+bool UIMain::CloseAfter(OpenUIAniCtrl* bg, std::function<void()> then) {
+    if (m_closing) {
+        return false;
+    }
+    m_closing = true;
+    engine::Ref<UIMain> self(this);
+    auto done = [self, then = std::move(then)] {
+        if (!self) {
+            return;
+        }
+        if (then) {
+            then();
+        } else {
+            self->Close();
+        }
+    };
+    if (bg) {
+        bg->Close(std::move(done));
+    } else {
+        done();
+    }
+    return true;
 }
 
 void UIMain::LogUnknownButton(const engine::Button& btn) const {

@@ -2,6 +2,7 @@
 
 #include "game/ui/UIBase.h"
 
+#include <functional>
 #include <string>
 
 namespace engine {
@@ -10,6 +11,7 @@ class GameObject;
 } // namespace engine
 
 class GameMain;
+class OpenUIAniCtrl;
 
 namespace OrvelBasic::UI {
 
@@ -25,6 +27,9 @@ public:
 
     /// The log line for a button a screen has no branch for: "没有这个按钮逻辑:  " and its name.
     static std::string UnknownButtonText(const engine::Button& btn);
+
+    /// Whether the screen started closing through CloseAfter.
+    bool Closing() const { return m_closing; }
 
 protected:
     UIMain() = default;
@@ -44,6 +49,13 @@ protected:
     /// OnButtonClick, as the creation hook does for the screen: for buttons a screen adds later
     /// (list pages made from a template).
     void RouteButtons(engine::GameObject& root);
+    /// Closes the screen once `bg` has slid out (at once without a panel): runs `then` when the
+    /// slide ends, or Close() when `then` is empty. `then` runs only while the screen exists.
+    /// Only the first call counts (false for later ones), so a second tap cannot close twice.
+    bool CloseAfter(OpenUIAniCtrl* bg, std::function<void()> then = {});
+
+private:
+    bool m_closing = false;
 };
 
 } // namespace OrvelBasic::UI

@@ -8,11 +8,13 @@
 #include "game/ads/MSynchronizationContext.h"
 #include "game/common/LogHelper.h"
 #include "game/common/XDebug.h"
+#include "game/core/GameMain.h"
 #include "game/data/CommonTool.h"
 #include "game/data/GameConst.h"
 #include "game/net/ICMgr.h"
 #include "game/net/IcTeskConfig.h"
 #include "game/net/IcTeskMessage.h"
+#include "game/screens/RewardedAd.h"
 #include "server/protocol/ByteMap.h"
 
 #include "engine/assets/Assets.h"
@@ -737,4 +739,118 @@ TEST_F(AdsCenter, DownloadedRuleFileReplacesTheBuiltInOne) {
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[0].method, "GET");
     center.reset(); // its connection goes before the server stops
+}
+
+namespace {
+
+// A game controller that was never started, holding the fixture's center, for RewardedAd.
+struct ControllerWithCenter {
+    explicit ControllerWithCenter(ADCenter* center) {
+        holder = engine::GameObject::CreateDetached("GameMain");
+        holder->SetActive(false);
+        main = holder->AddComponent<GameMain>();
+        main->ADCenter = center;
+        GameMain::Ins = main;
+    }
+    ~ControllerWithCenter() {
+        GameMain::Ins = nullptr;
+        holder.reset();
+    }
+    ControllerWithCenter(const ControllerWithCenter&) = delete;
+    ControllerWithCenter& operator=(const ControllerWithCenter&) = delete;
+
+    std::unique_ptr<engine::GameObject> holder;
+    GameMain* main = nullptr;
+};
+
+} // namespace
+
+TEST_F(AdsCenter, RewardedAdReArmedWhileTheCenterAnswersItsPlayStillPlaysTheSecondAdvertisement) {
+    Install(kFourRules);
+    ControllerWithCenter game(center.get());
+    RewardedAd ad;
+    int rewards = 0;
+    int continues = 0;
+    bool endless = true;
+    ad.OnReward = [&] { ++rewards; };
+    // Like the endless screen: a listener of the center itself, heard before the offer's helper,
+    // pays the continue on rule 0 and re-arms the offer right there.
+    center->OnResult += [&](std::int32_t id, const std::optional<std::string>& e) {
+        if (!endless || id != 0 || e || game.main->CurrADType != GameMain::ADType::Award) {
+            return;
+        }
+        ++continues;
+        ++game.main->AwardADNum;
+        game.main->CurrADType = GameMain::ADType::None;
+        ad.Enable();
+    };
+    ad.Enable();
+    Loaded("u_rv1");
+    Loaded("u_rv2");
+    ASSERT_TRUE(ad.isLoad);
+    ad.Look();
+    ASSERT_EQ(game.main->CurrADType, GameMain::ADType::Award);
+    const ADPlayHelper* first = ad.aDPlayHelper.get();
+
+    Rewarded("u_rv1", true);
+    EXPECT_EQ(continues, 1);
+    EXPECT_NE(ad.aDPlayHelper.get(), first) << "a new helper took over";
+    EXPECT_TRUE(ad.aDPlayHelper->useing);
+    EXPECT_TRUE(ad.isCha) << "the first paid reward asks for the second advertisement";
+    EXPECT_EQ(sdk.plays["u_rv2"], 1) << "the replaced helper goes on to rule 1";
+    Rewarded("u_rv2", true);
+    EXPECT_EQ(rewards, 0) << "the continue was paid by the listener, not twice";
+
+    // The replaced helper is done and silent: the next play is the new helper's alone. Its
+    // payout re-arms the offer from inside the helper's own callback.
+    endless = false;
+    ad.OnReward = [&] {
+        ++rewards;
+        ad.Enable();
+    };
+    Loaded("u_rv1");
+    EXPECT_TRUE(ad.isLoad) << "the new helper hears the reload";
+    game.main->AwardADNum = 2; // even: no second advertisement
+    ad.Look();
+    ASSERT_EQ(game.main->CurrADType, GameMain::ADType::Award);
+    Rewarded("u_rv1", true);
+    EXPECT_EQ(rewards, 1);
+    EXPECT_EQ(game.main->AwardADNum, 3);
+    EXPECT_EQ(sdk.plays["u_rv2"], 1);
+    ASSERT_TRUE(ad.aDPlayHelper);
+    EXPECT_TRUE(ad.aDPlayHelper->useing) << "re-armed from its own payout";
+    ad.Disable();
+    EXPECT_FALSE(ad.aDPlayHelper);
+}
+
+TEST_F(AdsCenter, OffersAndLinksThatOutliveTheirCenterReleaseWithoutTouchingIt) {
+    Install(kFourRules);
+    ControllerWithCenter game(center.get());
+    auto ad = std::make_unique<RewardedAd>();
+    ad->Enable();
+    Loaded("u_rv1");
+    Loaded("u_rv2");
+    ad->Look();
+    // A replaced helper still in its play sequence, and a current one listening.
+    game.main->CurrADType = GameMain::ADType::None;
+    ad->Enable();
+    ASSERT_TRUE(ad->aDPlayHelper && ad->aDPlayHelper->useing);
+    int heard = 0;
+    ADCenterLink link(center.get());
+    ASSERT_TRUE(link.Listen([&](std::int32_t, const std::optional<std::string>&) { ++heard; },
+                            [&](std::int32_t, const std::optional<std::string>&) { ++heard; }));
+    EXPECT_FALSE(link.Listen(nullptr, nullptr)) << "once";
+    center->Load(7); // no such rule: answered at once
+    EXPECT_EQ(heard, 1);
+
+    // Shutdown order of the game controller: the center goes before the screens.
+    game.main->ADCenter = nullptr;
+    center.reset();
+    EXPECT_EQ(ad->aDPlayHelper->Center(), nullptr);
+    EXPECT_EQ(link.Center(), nullptr);
+    EXPECT_FALSE(link.Listening());
+    ad->aDPlayHelper->Play(); // nothing to play on
+    link.Stop();
+    ad.reset();  // releases both helpers; the sanitizer builds catch any touch of the center
+    NewCenter(); // for the fixture's tear-down
 }

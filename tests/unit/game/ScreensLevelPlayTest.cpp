@@ -248,8 +248,9 @@ TEST_F(LevelPlayScreen, PassRecordsProgressAndPaysTheFirstPassBonusOnce) {
     }
 }
 
-TEST_F(LevelPlayScreen, WorksWithThePublishedControllerWhenTheScreenTookNone) {
-    OrvelBasic::UI::UIMain::s_gameMainSource = nullptr;
+TEST_F(LevelPlayScreen, WorksWithTheControllerSourceGameMainInstalls) {
+    // What GameMain::Awake installs; the screen itself no longer falls back to GameMain::Ins.
+    OrvelBasic::UI::UIMain::s_gameMainSource = [] { return GameMain::Ins; };
     SeveCtrl::SeveInfoStr(GameInfoStr::MaxLevelPass, "1_2");
     SetKeys(4);
     UI_LevelPlay* screen = Open(1, 2);

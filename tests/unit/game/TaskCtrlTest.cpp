@@ -66,7 +66,6 @@ protected:
         main->LevelSetting = &levels;
         main->RacingSetting = &racing;
         main->Tasks = &tasks;
-        TaskCtrl::SendCarSkin = [this] { ++carSkins; };
         TaskCtrl::CradeAwardUI = [this](TaskAward type, std::int32_t num, std::int32_t logo) {
             awards.emplace_back(type, num, logo);
         };
@@ -76,7 +75,6 @@ protected:
 
     void TearDown() override {
         TaskCtrl::Reset();
-        TaskCtrl::SendCarSkin = nullptr;
         TaskCtrl::CradeAwardUI = nullptr;
         SeveCtrl::Unload();
         GameMain::Ins = nullptr;
@@ -139,7 +137,6 @@ protected:
     Task tasks;
     std::unique_ptr<engine::GameObject> holder;
     GameMain* main = nullptr;
-    int carSkins = 0;
     std::vector<std::tuple<TaskAward, std::int32_t, std::int32_t>> awards;
 };
 
@@ -297,7 +294,7 @@ TEST_F(TaskWorld, PayingATaskGrantsItsAwardAndLoadsTheNext) {
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.type));
         Begin({MakeTask(TaskType::Add_Run, 3, 500, 0, c.type, c.amount), MakeTask(TaskType::Grade, 100)});
-        carSkins = 0;
+        SeveCtrl::SeveInfo(GameInfo::IsShopOpen, 0);
         awards.clear();
         SeveCtrl::SeveInfo(GameInfo::Gold, 40);
         Post(300, true);
@@ -309,7 +306,8 @@ TEST_F(TaskWorld, PayingATaskGrantsItsAwardAndLoadsTheNext) {
         EXPECT_EQ(log.TakeTexts(), c.log);
         EXPECT_EQ(Info(GameInfo::Gold), c.gold);
         EXPECT_EQ(SeveCtrl::PlayerCar()[4], c.car);
-        EXPECT_EQ(carSkins, c.car ? 1 : 0);
+        // The owned cars were reported (GameMain::SendCarSkin opens the shop).
+        EXPECT_EQ(Info(GameInfo::IsShopOpen), c.car ? 1 : 0);
         EXPECT_EQ(SeveCtrl::Theme()[4], c.theme);
         EXPECT_EQ(awards,
                   (std::vector<std::tuple<TaskAward, std::int32_t, std::int32_t>>{{c.type, c.amount, 1}}));
