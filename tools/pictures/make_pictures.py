@@ -36,9 +36,9 @@ TEXTURE = "Assets/Zandor/Resources/Texture"
 def _load(name, rel):
     """A generator of tools/content as a module: the car outlines and the theme colours have
     their one home there."""
-    spec = importlib.util.spec_from_file_location(name, os.path.join(ROOT, rel))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location(name, os.path.join(ROOT, rel))
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
