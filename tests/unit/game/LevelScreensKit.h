@@ -1,10 +1,11 @@
 #pragma once
 
 // The level selection, the chapter star pop-up and the chapter gifts over their shipped
-// templates: a game controller that never started (inactive) with small tuning, an in-memory
-// store, a fixed wall clock, the screen manager and a loopback ranking server. The screens these
-// open but do not own ("UI/UI_ADSTip", "UI/UI_LevelPlay", "UI/UI_Look") are stand-ins.
+// templates: the screen world with small tuning, a fixed wall clock and a loopback ranking
+// server. The screens these open but do not own ("UI/UI_ADSTip", "UI/UI_LevelPlay", "UI/UI_Look")
+// are stand-ins.
 #include "LoopbackHttp.h"
+#include "ScreenTestKit.h"
 #include "UiTestKit.h"
 #include "game/core/CarSetting.h"
 #include "game/core/GameMain.h"
@@ -31,17 +32,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 namespace halvex_test {
-
-inline std::string ReadShippedAsset(const std::string& relative) {
-    std::ifstream in(std::string(HALVEX_SOURCE_DIR) + "/assets/" + relative, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 /// A screen template that only opens: a root with UIBase and, for the key prompt, its "Tip".
 inline std::string StandInScreen(const std::string& name) {
@@ -51,69 +44,77 @@ inline std::string StandInScreen(const std::string& name) {
            "\"rect\": {}}]}]}";
 }
 
-/// The player's world of these screens: an in-memory store, a fixed wall clock, small tuning (or
-/// the shipped level tuning), a game controller that never started and a loopback ranking
-/// server. Made after the scene's screen root, destroyed before it.
-struct LevelWorld {
+/// Small level tuning: chapter 0 has four levels with a gift of each kind, chapter 1 a gift of a
+/// kind nobody knows, chapter 2 eight levels.
+inline void UseSmallLevelTuning(CarSetting& cars, GameSetting& game, LevelSetting& levels) {
+    cars.Players.resize(8);
+    game.MapColor.resize(8);
+    game.MaxKey = 5;
+    game.Max_ADSKey = 10;
+    game.KeyTime = 10;
+    game.ADSKey = 2;
+    levels.Units.resize(3);
+    levels.Units[0].Levels.resize(4);
+    levels.Units[0].Gifts = {{1, TaskAward::Gold, 50}, {2, TaskAward::Car, 3}, {3, TaskAward::Theme, 2}};
+    levels.Units[1].Levels.resize(4);
+    levels.Units[1].Gifts = {{1, static_cast<TaskAward>(7), 9}};
+    levels.Units[2].Levels.resize(8);
+    levels.Units[2].Gifts = {{3, TaskAward::Gold, 10}};
+}
+
+/// The fixed wall clock the game controller reads and a loopback ranking server (hand `rank` to
+/// the controller). Destroyed after the controller.
+struct LevelClockAndRanking {
     static constexpr std::int64_t kNow = 638'000'000'000'000'000; ///< ticks of the fixed wall clock
 
+    LevelClockAndRanking() {
+        GameMain::NowSource = [this] { return engine::DateTime::FromTicks(now); };
+        net = std::make_unique<OrvelBasic::Common::NetMgr>(http.Base() + "/gamestatic.asmx/GameStaticData");
+        rank = std::make_unique<RankConnect>(*net);
+    }
+    ~LevelClockAndRanking() {
+        rank.reset();
+        net.reset();
+        GameMain::NowSource = nullptr;
+        SelectLevel::isClick = false;
+    }
+    LevelClockAndRanking(const LevelClockAndRanking&) = delete;
+    LevelClockAndRanking& operator=(const LevelClockAndRanking&) = delete;
+
+    std::int64_t now = kNow;
+    LoopbackHttp http;
+    std::unique_ptr<OrvelBasic::Common::NetMgr> net;
+    std::unique_ptr<RankConnect> rank;
+};
+
+/// The player's world of these screens outside a test fixture (the game program's own scene): an
+/// in-memory store, small tuning (or the shipped level tuning), a game controller that never
+/// started, the fixed clock and the ranking server. Made after the scene's screen root,
+/// destroyed before it.
+struct LevelWorld : LevelClockAndRanking {
     explicit LevelWorld(const LevelSetting* shipped = nullptr) {
         store = engine::SettingsStore::InMemory();
         engine::SettingsStore::SetShared(store.get());
-        GameMain::NowSource = [this] { return engine::DateTime::FromTicks(now); };
-        cars.Players.resize(8);
-        game.MapColor.resize(8);
-        game.MaxKey = 5;
-        game.Max_ADSKey = 10;
-        game.KeyTime = 10;
-        game.ADSKey = 2;
+        UseSmallLevelTuning(cars, game, levels);
         if (shipped) {
             levels = *shipped;
-        } else {
-            // Chapter 0: four levels with a gift of each kind; chapter 1: a gift of a kind nobody
-            // knows; chapter 2: eight levels.
-            levels.Units.resize(3);
-            levels.Units[0].Levels.resize(4);
-            levels.Units[0].Gifts = {
-                {1, TaskAward::Gold, 50}, {2, TaskAward::Car, 3}, {3, TaskAward::Theme, 2}};
-            levels.Units[1].Levels.resize(4);
-            levels.Units[1].Gifts = {{1, static_cast<TaskAward>(7), 9}};
-            levels.Units[2].Levels.resize(8);
-            levels.Units[2].Gifts = {{3, TaskAward::Gold, 10}};
         }
-        holder = engine::GameObject::CreateDetached("GameMain");
-        holder->SetActive(false);
-        main = holder->AddComponent<GameMain>();
-        GameMain::Ins = main;
-        main->CarSetting = &cars;
-        main->GameSetting = &game;
-        main->LevelSetting = &levels;
-        main->RacingSetting = &racing;
-        net = std::make_unique<OrvelBasic::Common::NetMgr>(http.Base() + "/gamestatic.asmx/GameStaticData");
-        rank = std::make_unique<RankConnect>(*net);
+        main = &InstallIdleGameMain(holder, cars, game, nullptr, levels, racing);
         main->RankConnect = rank.get();
-        OrvelBasic::UI::UIMain::s_gameMainSource = [] { return GameMain::Ins; };
         loaded = SeveCtrl::Load();
         mgr = std::make_unique<OrvelBasic::UI::UIMgr>(loader);
         main->UIMgr = mgr.get();
     }
     ~LevelWorld() {
         mgr.reset();
-        OrvelBasic::UI::UIMain::s_gameMainSource = nullptr;
         main->RankConnect = nullptr;
-        rank.reset();
-        net.reset();
-        GameMain::Ins = nullptr;
-        holder.reset();
-        GameMain::NowSource = nullptr;
+        UninstallIdleGameMain(holder);
         SeveCtrl::Unload();
         engine::SettingsStore::SetShared(nullptr);
-        SelectLevel::isClick = false;
     }
     LevelWorld(const LevelWorld&) = delete;
     LevelWorld& operator=(const LevelWorld&) = delete;
 
-    std::int64_t now = kNow;
     bool loaded = false;
     std::unique_ptr<engine::SettingsStore> store;
     CarSetting cars;
@@ -122,9 +123,6 @@ struct LevelWorld {
     RacingSetting racing;
     std::unique_ptr<engine::GameObject> holder;
     GameMain* main = nullptr;
-    LoopbackHttp http;
-    std::unique_ptr<OrvelBasic::Common::NetMgr> net;
-    std::unique_ptr<RankConnect> rank;
     engine::AssetLoader loader;
     std::unique_ptr<OrvelBasic::UI::UIMgr> mgr;
 };
@@ -135,14 +133,12 @@ inline void RegisterLevelScreenComponents() {
     ENGINE_REGISTER_COMPONENT(StarCtrl);
 }
 
-class LevelScreens : public UiScene {
+class LevelScreens : public ScreenScene {
 protected:
     void SetUp() override {
-        UiScene::SetUp();
+        ScreenScene::SetUp();
         RegisterLevelScreenComponents();
-        for (const char* name : {"UI_Level", "UI_LevelPage", "UI_LevelButton", "UI_USS", "UI_Award"}) {
-            WriteAsset(std::string("UI/") + name, ReadShippedAsset(std::string("UI/") + name + ".json"));
-        }
+        UseShipped({"UI_Level", "UI_LevelPage", "UI_LevelButton", "UI_USS", "UI_Award"});
         for (int u = 0; u < 5; ++u) {
             const std::string path = "USS/USS_" + std::to_string(u);
             WriteAsset(path, ReadShippedAsset(path + ".json"));
@@ -151,18 +147,15 @@ protected:
         for (const char* name : {"UI_ADSTip", "UI_LevelPlay", "UI_Look"}) {
             WriteAsset(std::string("UI/") + name, StandInScreen(name));
         }
-        MakeCanvas();
-        world = std::make_unique<LevelWorld>();
-        ASSERT_TRUE(world->loaded);
-        mgr = world->mgr.get();
-        main = world->main;
-        driver = std::make_unique<OrvelBasic::UI::ScreenDriver>(scene, *mgr);
+        UseSmallLevelTuning(cars, game, levels);
+        world = std::make_unique<LevelClockAndRanking>();
+        main->RankConnect = world->rank.get();
+        ASSERT_TRUE(SeveCtrl::Load());
     }
 
     void TearDown() override {
-        driver.reset();
+        ScreenScene::TearDown();
         world.reset();
-        UiScene::TearDown();
     }
 
     /// Quits and starts again on the same store: the tables are read back.
@@ -175,10 +168,7 @@ protected:
     static std::int32_t Keys() { return SeveCtrl::PlayerInfo()[GameInfo::TheKey]; }
     static std::int64_t Minutes(double m) { return static_cast<std::int64_t>(m * 60.0 * 10'000'000.0); }
 
-    std::unique_ptr<LevelWorld> world;
-    OrvelBasic::UI::UIMgr* mgr = nullptr;
-    GameMain* main = nullptr;
-    std::unique_ptr<OrvelBasic::UI::ScreenDriver> driver;
+    std::unique_ptr<LevelClockAndRanking> world; ///< the clock and the ranking server
 };
 
 } // namespace halvex_test

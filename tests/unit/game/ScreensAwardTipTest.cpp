@@ -1,7 +1,7 @@
 // The award pop-up and the tip toast, opened through the screen manager headless from their
 // shipped templates and driven by button name.
 #include "LogCapture.h"
-#include "UiTestKit.h"
+#include "ScreenTestKit.h"
 #include "game/core/CarSetting.h"
 #include "game/core/EventManager.h"
 #include "game/core/EventMessageArgs.h"
@@ -37,47 +37,18 @@
 
 namespace {
 
-using OrvelBasic::UI::ScreenDriver;
-using OrvelBasic::UI::UIMgr;
-
-std::string ReadShipped(const std::string& name) {
-    std::ifstream in(std::string(HALVEX_SOURCE_DIR) + "/assets/UI/" + name + ".json");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-/// A game controller that never started (inactive object) holding a screen manager over the
-/// shipped pop-up templates, an in-memory store and small tuning.
-class PopupScreens : public halvex_test::UiScene {
+/// The shipped pop-up templates over the screen world, with small tuning.
+class PopupScreens : public halvex_test::ScreenScene {
 protected:
     void SetUp() override {
-        UiScene::SetUp();
-        RegisterScreenComponents();
-        WriteAsset("UI/UI_Award", ReadShipped("UI_Award"));
-        WriteAsset("UI/UI_Tip", ReadShipped("UI_Tip"));
-        store = engine::SettingsStore::InMemory();
-        engine::SettingsStore::SetShared(store.get());
+        ScreenScene::SetUp();
+        UseShipped({"UI_Award", "UI_Tip"});
         cars.Players.resize(4);
         cars.Players[2].Rank = CarGrade::Epic;
         game.ADLoadFileTip = "广告未加载";
         languages.Setting.resize(2);
         languages.Setting[1].CarGrade = {"Normal", "Rare", "Super rare", "Epic!", "Ultra"};
-        holder = engine::GameObject::CreateDetached("GameMain");
-        holder->SetActive(false);
-        main = holder->AddComponent<GameMain>();
-        GameMain::Ins = main;
-        main->CarSetting = &cars;
-        main->GameSetting = &game;
-        main->LanguageSetting = &languages;
-        main->LevelSetting = &levels;
-        main->RacingSetting = &racing;
-        OrvelBasic::UI::UIMain::s_gameMainSource = [] { return GameMain::Ins; };
         ASSERT_TRUE(SeveCtrl::Load());
-        MakeCanvas();
-        mgr = std::make_unique<UIMgr>(loader);
-        main->UIMgr = mgr.get();
-        driver = std::make_unique<ScreenDriver>(scene, *mgr);
         collected = EventManager::RegisterEvent("GOLDPS", [this](EventMessageArgs* args) {
             const auto* type = args ? args->GetMessage<TaskAward>("type") : nullptr;
             const auto* num = args ? args->GetMessage<std::int32_t>("num") : nullptr;
@@ -93,15 +64,8 @@ protected:
         UI_Award::Task = TaskAward::Gold;
         UI_Award::NumOrID = 0;
         UI_Award::AwardLogoType = 0;
-        driver.reset();
-        mgr.reset();
-        OrvelBasic::UI::UIMain::s_gameMainSource = nullptr;
-        GameMain::Ins = nullptr;
-        holder.reset();
-        SeveCtrl::Unload();
-        engine::SettingsStore::SetShared(nullptr);
+        ScreenScene::TearDown();
         TaskCtrl::CradeAwardUI = nullptr;
-        UiScene::TearDown();
     }
 
     UI_Award* Award() const { return dynamic_cast<UI_Award*>(mgr->GetUIByPath("UI/UI_Award")); }
@@ -120,17 +84,6 @@ protected:
         return award;
     }
 
-    std::unique_ptr<engine::SettingsStore> store;
-    CarSetting cars;
-    GameSetting game;
-    LanguageSetting languages;
-    LevelSetting levels;
-    RacingSetting racing;
-    std::unique_ptr<engine::GameObject> holder;
-    GameMain* main = nullptr;
-    engine::AssetLoader loader;
-    std::unique_ptr<UIMgr> mgr;
-    std::unique_ptr<ScreenDriver> driver;
     std::optional<EventHandler> collected;
     std::vector<std::pair<TaskAward, std::int32_t>> paid;
 };

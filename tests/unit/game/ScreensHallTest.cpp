@@ -1,7 +1,7 @@
 // The hall and its mode selection pop-up, opened through the screen manager headless from their
 // shipped templates and driven by button name, with the wall clock held by the test.
 #include "LogCapture.h"
-#include "UiTestKit.h"
+#include "ScreenTestKit.h"
 #include "game/ads/ADCenter.h"
 #include "game/ads/MSynchronizationContext.h"
 #include "game/ads/mintegral/ADMgr_Mintegral.h"
@@ -61,28 +61,7 @@
 
 namespace {
 
-using OrvelBasic::UI::ScreenDriver;
-using OrvelBasic::UI::UIMgr;
-
-constexpr std::string_view kUnits = R"({
-    "AppID": "118245", "AppKey": "test-key",
-    "RewardedVideoInfo": [ { "adUnitId": "halvex_rv_1", "awardId": "gift" },
-                           { "adUnitId": "halvex_rv_2", "awardId": "bonus" } ],
-    "InterstitialVideoInfo": [], "InterstitialInfo": [], "NativeInfo": [] })";
-constexpr std::string_view kRules = R"({
-    "ADInfo": [ {"Id": 0, "ADMgrType": 2, "ADId": "halvex_rv_1"}, {"Id": 1, "ADMgrType": 2, "ADId": "halvex_rv_2"} ],
-    "RuleInfo": [ {"Id": 0, "Ads": [0]}, {"Id": 1, "Ads": [1]} ] })";
-/// A screen the hall's buttons open, standing in for screens tested elsewhere.
-constexpr std::string_view kStubScreen =
-    R"({"name": "Stub", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1],
-    "sizeDelta": [0, 0]}, "components": [{"type": "UIBase"}], "children": []})";
-
-std::string ReadShipped(const std::string& name) {
-    std::ifstream in(std::string(HALVEX_SOURCE_DIR) + "/assets/UI/" + name + ".json");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using halvex_test::ReadShipped;
 
 engine::DateTime At(int hour, int minute, int second, int millisecond = 0) {
     return *engine::DateTime::FromParts(2026, 5, 6, hour, minute, second) +
@@ -92,22 +71,14 @@ engine::DateTime At(int hour, int minute, int second, int millisecond = 0) {
 /// A never-started game controller holding a screen manager over the shipped hall, pop-up and
 /// award templates (the screens the hall leads to are stand-ins), an in-memory store, small
 /// tuning and a wall clock the test sets.
-class HallScreens : public halvex_test::UiScene {
+class HallScreens : public halvex_test::ScreenScene {
 protected:
     void SetUp() override {
-        UiScene::SetUp();
-        RegisterScreenComponents();
+        ScreenScene::SetUp();
         RegisterPropComponents();
         RegisterRecordComponents();
-        for (const char* name : {"UI_Hall", "UI_Select", "UI_Award", "UI_Tip"}) {
-            WriteAsset(std::string("UI/") + name, ReadShipped(name));
-        }
-        for (const char* name :
-             {"UI_Play", "UI_Level", "UI_Racing", "UI_Rank", "UI_MyInfo", "UI_ChangeName"}) {
-            WriteAsset(std::string("UI/") + name, kStubScreen);
-        }
-        store = engine::SettingsStore::InMemory();
-        engine::SettingsStore::SetShared(store.get());
+        UseShipped({"UI_Hall", "UI_Select", "UI_Award", "UI_Tip"});
+        UseStandIns({"UI_Play", "UI_Level", "UI_Racing", "UI_Rank", "UI_MyInfo", "UI_ChangeName"});
         game.GiftTime = 10;
         game.GetGiftTime = 5;
         game.DrawGold = 100;
@@ -125,19 +96,9 @@ protected:
             ATask{0, TaskType::Run, "Drive 100 m", 100, 0, 0, TaskAward::Gold, 50},
             ATask{1, TaskType::Grade, "Score 500", 500, 0, 0, TaskAward::Gold, 80},
         };
-        holder = engine::GameObject::CreateDetached("GameMain");
-        holder->SetActive(false);
-        main = holder->AddComponent<GameMain>();
-        GameMain::Ins = main;
-        main->CarSetting = &cars;
-        main->GameSetting = &game;
-        main->LanguageSetting = &languages;
-        main->LevelSetting = &levels;
-        main->RacingSetting = &racing;
         main->Tasks = &tasks;
         now = At(12, 0, 0);
         GameMain::NowSource = [this] { return now; };
-        OrvelBasic::UI::UIMain::s_gameMainSource = [] { return GameMain::Ins; };
         ASSERT_TRUE(SeveCtrl::Load());
         SeveCtrl::SeveInfo(GameInfo::IsAgainGame, 1);
         SeveCtrl::PlayerCar()[0] = true; // the car everybody starts with
@@ -146,38 +107,19 @@ protected:
         SeveCtrl::JudgeHaveAllTheme();
         SeveCtrl::LastGetGiftTime() = At(11, 0, 0); // the box is ready
         TaskCtrl::GetTask(0);
-        MakeCanvas();
-        mgr = std::make_unique<UIMgr>(loader);
-        main->UIMgr = mgr.get();
-        driver = std::make_unique<ScreenDriver>(scene, *mgr);
         awards = EventManager::RegisterEvent(EventKey::GOLDPS, [this](EventMessageArgs*) { ++collected; });
     }
     void TearDown() override {
         if (awards) {
             EventManager::UnRegisterEvent(EventKey::GOLDPS, *awards);
         }
-        driver.reset();
-        mgr.reset();
-        Frames(1);
-        if (center) {
-            main->ADCenter = nullptr;
-            center.reset();
-            OrvelBasic::AD::MintegralBridge::Shutdown();
-            OrvelBasic::AD::MSynchronizationContext::Instance().Update();
-        }
+        ScreenScene::TearDown();
         TaskCtrl::Reset();
         LanguageCtrl::CurrLanguage = Language::Chinese;
         UI_Award::Task = TaskAward::Gold;
         UI_Award::NumOrID = 0;
         UI_Award::AwardLogoType = 0;
-        OrvelBasic::UI::UIMain::s_gameMainSource = nullptr;
-        GameMain::NowSource = nullptr;
-        GameMain::Ins = nullptr;
-        holder.reset();
-        SeveCtrl::Unload();
-        engine::SettingsStore::SetShared(nullptr);
         TaskCtrl::CradeAwardUI = nullptr;
-        UiScene::TearDown();
     }
 
     /// Opens the hall as the game controller does and lets it run its first frame.
@@ -201,53 +143,10 @@ protected:
     UI_Award* Award() const { return dynamic_cast<UI_Award*>(mgr->GetUIByPath("UI/UI_Award")); }
 
     /// An ad center over the stand-in network answering at once (rules 0 and 1).
-    void MakeAdCenter() {
-        std::ofstream(assetsDir / "MintegralConfig_Android.json") << kUnits;
-        OrvelBasic::AD::RegisterMintegralClasses();
-        OrvelBasic::AD::MSynchronizationContext::Instance().Update();
-        halvex::sdk::NetworkSettings settings;
-        settings.latencyMs = 0;
-        settings.seed = 7;
-        settings.videoSeconds = 3;
-        settings.closableAfterSeconds = 2;
-        sdk = &OrvelBasic::AD::MintegralBridge::Reset(settings);
-        center = std::make_unique<OrvelBasic::AD::ADCenter>(std::vector<std::string>{}, nullptr);
-        ASSERT_TRUE(center->LoadCfgText(kRules, "test"));
-        main->ADCenter = center.get();
-        loop.AddInputHook([this] {
-            if (center) {
-                center->OnUpdate();
-            }
-        });
-    }
-    /// Real-time frames until `done` holds; false after five seconds.
-    bool Until(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            Frames(1, 0.02);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
+    void MakeAdCenter() { StartAds(7); }
 
-    std::unique_ptr<engine::SettingsStore> store;
-    GameSetting game;
-    CarSetting cars;
-    LanguageSetting languages;
-    LevelSetting levels;
-    RacingSetting racing;
     Task tasks;
-    std::unique_ptr<engine::GameObject> holder;
-    GameMain* main = nullptr;
     engine::DateTime now;
-    engine::AssetLoader loader;
-    std::unique_ptr<UIMgr> mgr;
-    std::unique_ptr<ScreenDriver> driver;
-    halvex::sdk::AdNetwork* sdk = nullptr;
-    std::unique_ptr<OrvelBasic::AD::ADCenter> center;
     std::optional<EventHandler> awards;
     int collected = 0;
 };

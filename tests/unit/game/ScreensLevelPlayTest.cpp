@@ -2,7 +2,7 @@
 // driven by button name and bus events: keys and progress of a pass, the costs of the next try,
 // the panels, the teaching video offer, leaving, the tutorial tries, and the rules underneath.
 #include "LogCapture.h"
-#include "UiTestKit.h"
+#include "ScreenTestKit.h"
 #include "game/core/CarSetting.h"
 #include "game/core/EventManager.h"
 #include "game/core/EventMessageArgs.h"
@@ -52,28 +52,17 @@
 namespace {
 
 using LevelPlayRules::LevelId;
-using OrvelBasic::UI::ScreenDriver;
-using OrvelBasic::UI::UIMgr;
 
 constexpr std::string_view kScreen = "UI/UI_LevelPlay";
 
-std::string ReadShipped(const std::string& name) {
-    std::ifstream in(std::string(HALVEX_SOURCE_DIR) + "/assets/UI/" + name + ".json");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-/// A screen the level play screen opens, stood in by a bare screen root.
-std::string StubScreen(const std::string& name) {
-    return R"({"name": ")" + name +
-           R"(", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1]}, "components": [{"type": "UIBase"}]})";
-}
+using halvex_test::ReadShipped;
+using OrvelBasic::UI::ScreenDriver;
+using OrvelBasic::UI::UIMgr;
 
 /// Five chapters of eight levels, a game controller that never started (inactive object) holding a
 /// screen manager over the shipped template and stand-ins for the screens it opens, an in-memory
 /// store, and a recorder of the run events the screen posts.
-class LevelPlayScreen : public halvex_test::UiScene {
+class LevelPlayScreen : public halvex_test::ScreenScene {
 protected:
     struct Posted {
         std::string name;
@@ -82,16 +71,11 @@ protected:
     };
 
     void SetUp() override {
-        UiScene::SetUp();
-        RegisterScreenComponents();
+        ScreenScene::SetUp();
         ENGINE_REGISTER_COMPONENT(Teaching);
         ENGINE_REGISTER_COMPONENT(StarCtrl);
-        WriteAsset(kScreen, ReadShipped("UI_LevelPlay"));
-        for (const char* name : {"ADSTip", "ADVideo", "Look", "Level", "Hall", "Tip"}) {
-            WriteAsset(std::string("UI/UI_") + name, StubScreen(std::string("UI_") + name));
-        }
-        store = engine::SettingsStore::InMemory();
-        engine::SettingsStore::SetShared(store.get());
+        UseShipped("UI_LevelPlay");
+        UseStandIns({"UI_ADSTip", "UI_ADVideo", "UI_Look", "UI_Level", "UI_Hall", "UI_Tip"});
         game.MaxKey = 5;
         game.RotateTips = {"Nice flip"};
         game.FlyTips = {"Long flight"};
@@ -100,24 +84,10 @@ protected:
         for (AUnits& u : levels.Units) {
             u.Levels.resize(8);
         }
-        holder = engine::GameObject::CreateDetached("GameMain");
-        holder->SetActive(false);
-        main = holder->AddComponent<GameMain>();
-        GameMain::Ins = main;
-        main->CarSetting = &cars;
-        main->GameSetting = &game;
-        main->LanguageSetting = &languages;
-        main->LevelSetting = &levels;
-        main->RacingSetting = &racing;
         main->CurrMode = GameMain::GameMode::Level;
         GameMain::NowSource = [] { return engine::DateTime::FromTicks(638'000'000'000'000'000); };
-        OrvelBasic::UI::UIMain::s_gameMainSource = [] { return GameMain::Ins; };
         ASSERT_TRUE(SeveCtrl::Load());
         SeveCtrl::SeveInfo(GameInfo::IsAgainGame, 1);
-        MakeCanvas();
-        mgr = std::make_unique<UIMgr>(loader);
-        main->UIMgr = mgr.get();
-        driver = std::make_unique<ScreenDriver>(scene, *mgr);
         for (const char* name : {"GAMESTAR", "REVIVE", "GAMEOVER", "LOOKVIDEOBACK"}) {
             const std::string event = name;
             recorders.emplace_back(event,
@@ -139,16 +109,7 @@ protected:
         for (auto& [name, handler] : recorders) {
             EventManager::UnRegisterEvent(name, handler);
         }
-        engine::Time::SetTimeScale(1);
-        driver.reset();
-        mgr.reset();
-        OrvelBasic::UI::UIMain::s_gameMainSource = nullptr;
-        GameMain::NowSource = nullptr;
-        GameMain::Ins = nullptr;
-        holder.reset();
-        SeveCtrl::Unload();
-        engine::SettingsStore::SetShared(nullptr);
-        UiScene::TearDown();
+        ScreenScene::TearDown();
     }
 
     /// Opens the screen on level (units, level) and lets it run its first frame.
@@ -187,17 +148,6 @@ protected:
     /// after the tap cannot tell: the effects do.
     void Tap(std::string_view name) { (void)driver->Press(name); }
 
-    std::unique_ptr<engine::SettingsStore> store;
-    CarSetting cars;
-    GameSetting game;
-    LanguageSetting languages;
-    LevelSetting levels;
-    RacingSetting racing;
-    std::unique_ptr<engine::GameObject> holder;
-    GameMain* main = nullptr;
-    engine::AssetLoader loader;
-    std::unique_ptr<UIMgr> mgr;
-    std::unique_ptr<ScreenDriver> driver;
     std::vector<std::pair<std::string, EventHandler>> recorders;
     std::vector<Posted> posted;
 };

@@ -1,6 +1,6 @@
 // The teaching video viewer, opened through the screen manager from its shipped template, driven
 // by the run events and by button name; the screens it leads to are stand-ins opened by path.
-#include "UiTestKit.h"
+#include "ScreenTestKit.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameMain.h"
 #include "game/core/GameSetting.h"
@@ -29,53 +29,18 @@
 
 namespace {
 
-using OrvelBasic::UI::ScreenDriver;
-using OrvelBasic::UI::UIMgr;
-
-std::string ReadShipped(const std::string& name) {
-    std::ifstream in(std::string(HALVEX_SOURCE_DIR) + "/assets/UI/" + name + ".json");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-/// A screen template with nothing but its root, for the screens the viewer opens.
-std::string StandIn(const std::string& name) {
-    return R"({"name": ")" + name +
-           R"(", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0.5, 0.5], "sizeDelta": [0, 0],
-               "anchoredPosition": [0, 0]}, "components": [{"type": "UIBase"}], "children": []})";
-}
-
 /// A never-started game controller holding a screen manager over the shipped viewer template and
 /// stand-ins of the level play screen, the level selection and the hall; it records the run events.
-class LookScreen : public halvex_test::UiScene {
+class LookScreen : public halvex_test::ScreenScene {
 protected:
     void SetUp() override {
-        UiScene::SetUp();
-        RegisterScreenComponents();
-        WriteAsset("UI/UI_Look", ReadShipped("UI_Look"));
-        for (const char* name : {"UI_LevelPlay", "UI_Level", "UI_Hall"}) {
-            WriteAsset(std::string("UI/") + name, StandIn(name));
-        }
-        store = engine::SettingsStore::InMemory();
-        engine::SettingsStore::SetShared(store.get());
+        ScreenScene::SetUp();
+        UseShipped("UI_Look");
+        UseStandIns({"UI_LevelPlay", "UI_Level", "UI_Hall"});
         levels.Units.resize(1);
         levels.Units[0].Levels.resize(3);
-        holder = engine::GameObject::CreateDetached("GameMain");
-        holder->SetActive(false);
-        main = holder->AddComponent<GameMain>();
-        GameMain::Ins = main;
-        main->GameSetting = &game;
-        main->LevelSetting = &levels;
-        main->RacingSetting = &racing;
-        main->CarSetting = &cars;
         main->CurrMode = GameMain::GameMode::TeachVideo;
         main->CurrState = GameMain::GameState::Play;
-        OrvelBasic::UI::UIMain::s_gameMainSource = [] { return GameMain::Ins; };
-        MakeCanvas();
-        mgr = std::make_unique<UIMgr>(loader);
-        main->UIMgr = mgr.get();
-        driver = std::make_unique<ScreenDriver>(scene, *mgr);
         for (const char* name : {"GAMEOVER", "RESETGAME", "LOOKVIDEOBACK"}) {
             heard.emplace_back(name, EventManager::RegisterEvent(name, [this, name](EventMessageArgs*) {
                                    posted.emplace_back(name);
@@ -89,16 +54,8 @@ protected:
         for (auto& [name, handler] : heard) {
             EventManager::UnRegisterEvent(name, handler);
         }
-        driver.reset();
-        mgr.reset();
-        OrvelBasic::UI::UIMain::s_gameMainSource = nullptr;
-        GameMain::Ins = nullptr;
-        holder.reset();
+        ScreenScene::TearDown();
         LevelMapCtrl::LevelMaps.clear();
-        SeveCtrl::Unload();
-        engine::SettingsStore::SetShared(nullptr);
-        engine::Time::SetTimeScale(1);
-        UiScene::TearDown();
     }
 
     bool Shown(const engine::Ref<engine::GameObject>& o) const { return o && o->activeSelf(); }
@@ -110,16 +67,6 @@ protected:
         return lit;
     }
 
-    std::unique_ptr<engine::SettingsStore> store;
-    GameSetting game;
-    LevelSetting levels;
-    RacingSetting racing;
-    CarSetting cars;
-    std::unique_ptr<engine::GameObject> holder;
-    GameMain* main = nullptr;
-    engine::AssetLoader loader;
-    std::unique_ptr<UIMgr> mgr;
-    std::unique_ptr<ScreenDriver> driver;
     UI_Look* look = nullptr;
     std::vector<std::pair<std::string, EventHandler>> heard;
     std::vector<std::string> posted;

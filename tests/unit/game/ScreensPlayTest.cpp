@@ -6,7 +6,7 @@
 #include "LogCapture.h"
 #include "LoopbackHttp.h"
 #include "NetTestDir.h"
-#include "UiTestKit.h"
+#include "ScreenTestKit.h"
 #include "game/ads/ADCenter.h"
 #include "game/ads/MSynchronizationContext.h"
 #include "game/ads/mintegral/ADMgr_Mintegral.h"
@@ -70,9 +70,6 @@
 
 namespace {
 
-using OrvelBasic::UI::ScreenDriver;
-using OrvelBasic::UI::UIMgr;
-
 // ---- The rules of the labels and buckets -------------------------------------------------------
 
 TEST(PlayRules, TimeLabelShowsMinutesSecondsAndTheLastDigitsOfTheMinuteFraction) {
@@ -119,13 +116,6 @@ TEST(PlayRules, BucketsAndGold) {
 
 // ---- The screen ---------------------------------------------------------------------------------
 
-std::string ReadFile(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::filesystem::path Shipped() {
     return std::filesystem::path(HALVEX_SOURCE_DIR) / "assets";
 }
@@ -141,20 +131,17 @@ struct Posts {
 /// template, an in-memory store, small tuning, a real ad center over the stand-in ad network, an
 /// audio manager (missing clips are logged by path, which is how the sounds are counted), and
 /// ranking and analytics clients talking to a loopback collector.
-class PlayScreen : public halvex_test::UiScene {
+class PlayScreen : public halvex_test::ScreenScene {
 protected:
     void SetUp() override {
-        UiScene::SetUp();
+        ScreenScene::SetUp();
         RegisterGameComponents();
-        WriteAsset("UI/UI_Play", ReadFile(Shipped() / "UI" / "UI_Play.json"));
-        WriteAsset("UI/UI_Tip", ReadFile(Shipped() / "UI" / "UI_Tip.json"));
+        UseShipped({"UI_Play", "UI_Tip"});
         for (const char* file : {"ADRuleCfg_Android.json", "MintegralConfig_Android.json",
                                  "MintegralNativeWindow.json", "Assets/Zandor/Resources/Music/WuJin.wav"}) {
             std::filesystem::create_directories((assetsDir / file).parent_path());
             std::filesystem::copy_file(Shipped() / file, assetsDir / file);
         }
-        store = engine::SettingsStore::InMemory();
-        engine::SettingsStore::SetShared(store.get());
         game.StartTime = 30;
         game.HourglassTime = 5;
         game.KeepTime = 5;
@@ -163,39 +150,21 @@ protected:
         game.FlyTips = {"Airborne!"};
         game.FAndR = {"Aerial stunt!"};
         game.ADLoadFileTip = "广告未加载";
-        holder = engine::GameObject::CreateDetached("GameMain");
-        holder->SetActive(false);
-        main = holder->AddComponent<GameMain>();
-        GameMain::Ins = main;
-        main->CarSetting = &cars;
-        main->GameSetting = &game;
-        main->LanguageSetting = &languages;
-        main->LevelSetting = &levels;
-        main->RacingSetting = &racing;
-        OrvelBasic::UI::UIMain::s_gameMainSource = [] { return GameMain::Ins; };
         ASSERT_TRUE(SeveCtrl::Load());
         SeveCtrl::SeveInfo(GameInfo::IsEndlessToo, 1);
         TaskCtrl::CurrTask = ATask{};
-        MakeCanvas();
-        mgr = std::make_unique<UIMgr>(loader);
-        main->UIMgr = mgr.get();
-        driver = std::make_unique<ScreenDriver>(scene, *mgr);
         main->AudioMgr = AudioMgr::Create(&loader);
 
-        // The ad network answers at once; its worker hands results over on the next frames.
-        OrvelBasic::AD::RegisterMintegralClasses();
-        OrvelBasic::AD::MSynchronizationContext::Instance().Update();
+        // The ad network answers at once; its worker hands results over on the next frames. The
+        // ad center reads the shipped rules.
         halvex::sdk::NetworkSettings settings;
         settings.latencyMs = 0;
         settings.videoSeconds = 3;
-        sdk = &OrvelBasic::AD::MintegralBridge::Reset(settings);
+        StartAdNetwork(settings);
         center = std::make_unique<OrvelBasic::AD::ADCenter>();
         center->InitLocalConfig();
         main->ADCenter = center.get();
         loop.AddInputHook([this] {
-            if (center) {
-                center->OnUpdate();
-            }
             if (net) {
                 net->OnUpdate();
             }
@@ -237,24 +206,9 @@ protected:
         for (auto& [name, handler] : handlers) {
             EventManager::UnRegisterEvent(name, handler);
         }
-        if (mgr) {
-            mgr->CloseAll(true);
-        }
-        Frames(1);
-        driver.reset();
-        mgr.reset();
-        main->ADCenter = nullptr;
-        center.reset();
-        OrvelBasic::AD::MintegralBridge::Shutdown();
-        OrvelBasic::AD::MSynchronizationContext::Instance().Update();
+        ScreenScene::TearDown();
         rank.reset();
         net.reset();
-        OrvelBasic::UI::UIMain::s_gameMainSource = nullptr;
-        GameMain::Ins = nullptr;
-        holder.reset();
-        SeveCtrl::Unload();
-        engine::SettingsStore::SetShared(nullptr);
-        engine::Time::SetTimeScale(1);
         TaskCtrl::CurrTask = ATask{};
         std::error_code ec;
         std::filesystem::remove_all(machineDir, ec);
@@ -262,7 +216,6 @@ protected:
             scene.Destroy(icObject);
             Frames(1);
         }
-        UiScene::TearDown();
     }
 
     UI_Play* Play() const { return dynamic_cast<UI_Play*>(mgr->GetUIByPath("UI/UI_Play")); }
@@ -283,11 +236,6 @@ protected:
         return play;
     }
     static bool Shown(const engine::Ref<engine::GameObject>& g) { return g && g->activeInHierarchy(); }
-    /// Frames of `dt` until `done`, for at most `seconds` of real time (the ad network's worker
-    /// answers in real time).
-    bool Until(const std::function<bool()>& done, double seconds = 5, double dt = 0.02) {
-        return halvex_test::PumpUntil([&] { Frames(1, dt); }, done, seconds);
-    }
     /// The analytics records the collector got so far: (MainKey, Dic).
     std::vector<std::pair<std::string, nlohmann::json>> Analytics() {
         Until([] { return IC::IcTesk::IcTeskMessage::Pending() == 0; }, 5);
@@ -333,19 +281,6 @@ protected:
         EventManager::PostEvent(name, &args);
     }
 
-    std::unique_ptr<engine::SettingsStore> store;
-    CarSetting cars;
-    GameSetting game;
-    LanguageSetting languages;
-    LevelSetting levels;
-    RacingSetting racing;
-    std::unique_ptr<engine::GameObject> holder;
-    GameMain* main = nullptr;
-    engine::AssetLoader loader;
-    std::unique_ptr<UIMgr> mgr;
-    std::unique_ptr<ScreenDriver> driver;
-    halvex::sdk::AdNetwork* sdk = nullptr;
-    std::unique_ptr<OrvelBasic::AD::ADCenter> center;
     std::filesystem::path machineDir;
     halvex_test::LoopbackHttp http;
     std::unique_ptr<OrvelBasic::Common::NetMgr> net;
@@ -633,7 +568,7 @@ TEST_F(PlayScreen, PauseAndLeavingBeforeAnyContinueChangeNothingButReportTheRun)
 
 TEST_F(PlayScreen, UnknownButtonsAreLogged) {
     // The shipped template with one more button that the screen has no branch for.
-    auto tree = nlohmann::json::parse(ReadFile(Shipped() / "UI" / "UI_Play.json"));
+    auto tree = nlohmann::json::parse(halvex_test::ReadShipped("UI_Play"));
     tree["children"].push_back({{"name", "btn_Stray"},
                                 {"rect", {{"sizeDelta", {200, 200}}}},
                                 {"components", {{{"type", "Image"}}, {{"type", "Button"}}}},

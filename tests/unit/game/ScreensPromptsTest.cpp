@@ -4,7 +4,7 @@
 #include "LogCapture.h"
 #include "LoopbackHttp.h"
 #include "NetTestDir.h"
-#include "UiTestKit.h"
+#include "ScreenTestKit.h"
 #include "game/ads/ADCenter.h"
 #include "game/ads/MSynchronizationContext.h"
 #include "game/ads/mintegral/ADMgr_Mintegral.h"
@@ -58,40 +58,15 @@
 namespace {
 
 using InformationCollection::ICMgr;
-using OrvelBasic::UI::ScreenDriver;
-using OrvelBasic::UI::UIMgr;
-
-constexpr std::string_view kUnits = R"({
-    "AppID": "118245", "AppKey": "test-key",
-    "RewardedVideoInfo": [ { "adUnitId": "halvex_rv_1", "awardId": "continue" },
-                           { "adUnitId": "halvex_rv_2", "awardId": "bonus" } ],
-    "InterstitialVideoInfo": [], "InterstitialInfo": [], "NativeInfo": [] })";
-// Rule 0 the rewarded video, rule 1 the second advertisement after a reward.
-constexpr std::string_view kRules = R"({
-    "ADInfo": [ {"Id": 0, "ADMgrType": 2, "ADId": "halvex_rv_1"}, {"Id": 1, "ADMgrType": 2, "ADId": "halvex_rv_2"} ],
-    "RuleInfo": [ {"Id": 0, "Ads": [0]}, {"Id": 1, "Ads": [1]} ] })";
-
-std::string ReadShipped(const std::string& name) {
-    std::ifstream in(std::string(HALVEX_SOURCE_DIR) + "/assets/UI/" + name + ".json");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 /// A never-started game controller holding a screen manager over the shipped prompt templates, an
 /// in-memory store, small tuning, an ad center over the stand-in network and an analytics hub
 /// reporting to a loopback server.
-class AdPrompts : public halvex_test::UiScene {
+class AdPrompts : public halvex_test::ScreenScene {
 protected:
     void SetUp() override {
-        UiScene::SetUp();
-        RegisterScreenComponents();
-        for (const char* name : {"UI_ADSTip", "UI_ADVideo", "UI_Tip"}) {
-            WriteAsset(std::string("UI/") + name, ReadShipped(name));
-        }
-        std::ofstream(assetsDir / "MintegralConfig_Android.json") << kUnits;
-        store = engine::SettingsStore::InMemory();
-        engine::SettingsStore::SetShared(store.get());
+        ScreenScene::SetUp();
+        UseShipped({"UI_ADSTip", "UI_ADVideo", "UI_Tip"});
         game.ADLoadFileTip = "广告未加载";
         game.ADSKey = 2;
         game.MaxKey = 5;
@@ -99,21 +74,8 @@ protected:
         for (auto& unit : levels.Units) {
             unit.Levels.resize(3);
         }
-        holder = engine::GameObject::CreateDetached("GameMain");
-        holder->SetActive(false);
-        main = holder->AddComponent<GameMain>();
-        GameMain::Ins = main;
-        main->GameSetting = &game;
-        main->LevelSetting = &levels;
-        main->RacingSetting = &racing;
-        main->CarSetting = &cars;
         GameMain::NowSource = [] { return *engine::DateTime::FromParts(2026, 3, 4, 5, 6, 7); };
-        OrvelBasic::UI::UIMain::s_gameMainSource = [] { return GameMain::Ins; };
         ASSERT_TRUE(SeveCtrl::Load());
-        MakeCanvas();
-        mgr = std::make_unique<UIMgr>(loader);
-        main->UIMgr = mgr.get();
-        driver = std::make_unique<ScreenDriver>(scene, *mgr);
 
         // The maker's analytics service on a loopback server.
         GameConst::AnalyticsUrl.clear();
@@ -126,21 +88,7 @@ protected:
         hub->Init({config});
         main->ICMgr = hub;
 
-        // The stand-in ad network answering at once.
-        OrvelBasic::AD::RegisterMintegralClasses();
-        OrvelBasic::AD::MSynchronizationContext::Instance().Update();
-        halvex::sdk::NetworkSettings settings;
-        settings.latencyMs = 0;
-        settings.seed = 5;
-        settings.videoSeconds = 3;
-        settings.closableAfterSeconds = 2;
-        sdk = &OrvelBasic::AD::MintegralBridge::Reset(settings);
-        NewCenter();
-        loop.AddInputHook([this] {
-            if (center) {
-                center->OnUpdate();
-            }
-        });
+        StartAds(5, hub);
 
         keysOver = EventManager::RegisterEvent("KEYADSOVER", [this](EventMessageArgs*) { ++keysPaid; });
         videoOver = EventManager::RegisterEvent("VIDEOADOVER", [this](EventMessageArgs*) { ++videosOver; });
@@ -148,48 +96,12 @@ protected:
     void TearDown() override {
         EventManager::UnRegisterEvent("KEYADSOVER", *keysOver);
         EventManager::UnRegisterEvent("VIDEOADOVER", *videoOver);
-        // The prompts let go of the ad center when they are destroyed: before the center goes.
-        mgr->CloseAll(true);
-        Frames(1);
-        driver.reset();
-        mgr.reset();
-        main->ADCenter = nullptr;
-        center.reset();
-        OrvelBasic::AD::MintegralBridge::Shutdown();
-        OrvelBasic::AD::MSynchronizationContext::Instance().Update();
+        ScreenScene::TearDown();
         IC::IcTesk::IcTeskMessage::Shutdown();
         std::filesystem::remove_all(machineDir);
-        OrvelBasic::UI::UIMain::s_gameMainSource = nullptr;
-        GameMain::NowSource = nullptr;
-        GameMain::Ins = nullptr;
-        holder.reset();
         GhostPlayerCtrl::Record.clear();
-        SeveCtrl::Unload();
-        engine::SettingsStore::SetShared(nullptr);
-        engine::Time::SetTimeScale(1);
-        UiScene::TearDown();
     }
 
-    /// A new ad center over the stand-in network, its units loading at once.
-    void NewCenter() {
-        main->ADCenter = nullptr;
-        center.reset();
-        center = std::make_unique<OrvelBasic::AD::ADCenter>(std::vector<std::string>{}, hub);
-        ASSERT_TRUE(center->LoadCfgText(kRules, "test"));
-        main->ADCenter = center.get();
-    }
-    /// Frames until `done` holds; false after five seconds.
-    bool Until(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            Frames(1, 0.02);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    }
     /// Opens a prompt, lets it slide in and waits until its advertisement is loaded.
     template <class T>
     T* OpenLoaded(const char* name) {
@@ -243,19 +155,7 @@ protected:
 
     halvex_test::LoopbackHttp http;
     std::filesystem::path machineDir;
-    std::unique_ptr<engine::SettingsStore> store;
-    GameSetting game;
-    LevelSetting levels;
-    RacingSetting racing;
-    CarSetting cars;
-    std::unique_ptr<engine::GameObject> holder;
-    GameMain* main = nullptr;
     ICMgr* hub = nullptr;
-    halvex::sdk::AdNetwork* sdk = nullptr;
-    std::unique_ptr<OrvelBasic::AD::ADCenter> center;
-    engine::AssetLoader loader;
-    std::unique_ptr<UIMgr> mgr;
-    std::unique_ptr<ScreenDriver> driver;
     std::optional<EventHandler> keysOver, videoOver;
     int keysPaid = 0;
     int videosOver = 0;
@@ -343,7 +243,7 @@ TEST_F(AdPrompts, KeyPromptWithoutALoadedAdShowsTheTipAndLoadsAgain) {
     halvex::sdk::NetworkSettings s = sdk->Settings();
     s.fillRate = 0;
     sdk->SetSettings(s);
-    NewCenter();
+    NewAdCenter(hub);
     SeveCtrl::SeveInfo(GameInfo::TheKey, 0);
     auto* prompt = mgr->CreateUIByPath<UI_ADSTip>("UI/UI_ADSTip");
     ASSERT_NE(prompt, nullptr);
