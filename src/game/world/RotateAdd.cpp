@@ -6,93 +6,11 @@
 #include "game/data/TaskCtrl.h"
 #include "game/world/StarCtrl.h"
 
-#include "engine/core/Fields.h"
 #include "engine/core/StringFormat.h"
-#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 
-#include <string>
-
-namespace {
-
-float Distance(engine::Vec3 a, engine::Vec3 b) {
-    return (a - b).Length();
-}
-
-} // namespace
-
-RotateAdd::RotateAdd(const RotateAdd& other)
-    : engine::Component(other), Add1(other.Add1), Add2(other.Add2), Text1(other.Text1), Text2(other.Text2),
-      Target(other.Target), T0(other.T0), T1(other.T1), T2(other.T2), gameMain(other.gameMain) {}
-
-void RotateAdd::VisitFields(engine::FieldVisitor& v) {
-    engine::Field(v, "Add1", Add1);
-    engine::Field(v, "Add2", Add2);
-    engine::Field(v, "Text1", Text1);
-    engine::Field(v, "Text2", Text2);
-    engine::Field(v, "Target", Target);
-    engine::Field(v, "T0", T0);
-    engine::Field(v, "T1", T1);
-    engine::Field(v, "T2", T2);
-    engine::Field(v, "gameMain", gameMain);
-}
-
-void RotateAdd::Start() {
-    EventManager::RegisterEvent("ROTATE", this, &RotateAdd::RotateTip);
-    EventManager::RegisterEvent("ROTATE_ADD", this, &RotateAdd::AddRotateGrade);
-    EventManager::RegisterEvent("INITROTATE", this, &RotateAdd::Init);
-    m_registered = true;
-    if (Text1 && Target) {
-        Speed1 = (Target->LocalPosition() - Text1->LocalPosition()) / kDriftSteps;
-        StartPos = Text1->LocalPosition();
-    }
-    if (T0) {
-        T0->Act = [] {};
-    }
-    if (T1) {
-        T1->Act = [this] { IsStat = true; };
-    }
-    if (T2) {
-        T2->Act = [this] { go = true; };
-    }
-    Init();
-}
-
-void RotateAdd::OnDestroy() {
-    if (m_registered) {
-        EventManager::UnRegisterEvent("ROTATE", this, &RotateAdd::RotateTip);
-        EventManager::UnRegisterEvent("ROTATE_ADD", this, &RotateAdd::AddRotateGrade);
-        EventManager::UnRegisterEvent("INITROTATE", this, &RotateAdd::Init);
-        m_registered = false;
-    }
-    // The pulses may outlive this component; their callbacks must not reach it afterwards.
-    for (StarCtrl* star : {T0.Get(), T1.Get(), T2.Get()}) {
-        if (star) {
-            star->Act = nullptr;
-        }
-    }
-}
-
-void RotateAdd::Init(EventMessageArgs*) {
+void RotateAdd::ClearScore() {
     allGrade = currRote = currGrad = 0;
-    IsStat = go = luo = false;
-    if (Add1) {
-        Add1->SetText("");
-    }
-    if (Add2) {
-        Add2->SetText("");
-    }
-    if (Text1) {
-        Text1->SetLocalPosition(StartPos);
-    }
-    if (Text2) {
-        Text2->SetLocalPosition(StartPos);
-    }
-    for (StarCtrl* star : {T0.Get(), T1.Get(), T2.Get()}) {
-        if (star) {
-            star->Close();
-        }
-    }
 }
 
 void RotateAdd::RotateTip(EventMessageArgs* a) {
@@ -148,52 +66,12 @@ void RotateAdd::JudgeRotateTask() {
     EventManager::PostEvent("TASK", &args);
 }
 
-void RotateAdd::Update() {
-    if (!Text1 || !Target) {
-        return;
-    }
-    // The banking flight owns the label: a drift that a late pulse restarted must not reach the
-    // target first and drop the turns that are being banked.
-    if (IsStat && !luo) {
-        if (Distance(Text1->LocalPosition(), Target->LocalPosition()) > kDriftArrive) {
-            Text1->SetLocalPosition(Text1->LocalPosition() + Speed1);
-        } else {
-            Init();
-        }
-    }
-    if (luo) {
-        if (Distance(Text1->LocalPosition(), Target->LocalPosition()) > kBankArrive) {
-            Text1->SetLocalPosition(Text1->LocalPosition() + Speed1 * kBankSpeed);
-        } else {
-            if (GameMain* game = Game()) {
-                game->RotateGrade += allGrade;
-            }
-            if (T0) {
-                T0->isEat = true;
-            }
-            Init();
-        }
-    }
-    if (go && Text2) {
-        const engine::Vec3 from = Text2->LocalPosition(), to = Text1->LocalPosition();
-        if (Distance(from, to) > kMergeArrive) {
-            Text2->SetLocalPosition(from + (to - from) * kMergeShare);
-        } else {
-            if (Add1) {
-                Add1->SetText(engine::Format("+{0}", allGrade));
-            }
-            go = false;
-            if (Add2) {
-                Add2->SetText("");
-            }
-            if (T1) {
-                T1->isEat = true;
-            }
-            Text2->SetLocalPosition(StartPos);
-        }
+void RotateAdd::Bank() {
+    if (GameMain* game = Game()) {
+        game->RotateGrade += allGrade;
     }
 }
 
-GameMain* RotateAdd::Game() const {
-    return gameMain ? gameMain.Get() : GameMain::Ins;
+std::string RotateAdd::TotalText() const {
+    return engine::Format("+{0}", allGrade);
 }
