@@ -1,5 +1,8 @@
 #pragma once
 
+#include "server/HttpLimits.h"
+
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,13 +23,19 @@ struct ServerConfig {
     std::string dbPath; /* empty = in memory */
     std::string analyticsPath = "/analytics";
     std::vector<StaticMount> staticMounts; ///< GET only; see StaticFiles for what is refused
+    std::size_t ioThreads = 0;             ///< threads serving the sockets; 0 = one per core
+    std::size_t storageThreads = 0;        ///< threads doing the storage work; 0 = one per core, at least 2
+    std::size_t storageQueue = 0;   ///< requests waiting for storage at most; 0 = 64 per storage thread
+    std::size_t maxConnections = 0; ///< open connections at most; 0 = the open-file limit less 64
+    HttpLimits limits;              ///< deadlines and sizes of each connection
 };
 
-/// The game server: rankings, racing records and the analytics collector, served over HTTP on its
-/// own thread pool. The game endpoint is BaseUrl() + "/gamestatic.asmx/GameStaticData" (the
-/// message key follows as decimal digits), the analytics endpoint BaseUrl() + analyticsPath.
-/// Replies to 20010 with status 404 and no body when no other player's run of that level exists.
-/// Files of the configured static mounts answer GET at their prefix followed by the file's path.
+/// The game server: rankings, racing records and the analytics collector, served over HTTP by a
+/// few I/O threads (HttpFront), with the storage work on a bounded pool of its own. The game endpoint is
+/// BaseUrl() + "/gamestatic.asmx/GameStaticData" (the message key follows as decimal digits), the analytics
+/// endpoint BaseUrl() + analyticsPath. Replies to 20010 with status 404 and no body when no other player's
+/// run of that level exists. Files of the configured static mounts answer GET at their prefix followed by the
+/// file's path.
 class GameServer {
 public:
     /// Opens the storage, binds the socket and starts serving; null with `error` set on failure
@@ -36,7 +45,10 @@ public:
     int Port() const;
     /// "http://127.0.0.1:PORT" (with the configured listen host).
     std::string BaseUrl() const;
-    /// Stops accepting, finishes the requests in flight, then closes the storage. Idempotent.
+    /// The client connections open now.
+    std::size_t OpenConnections() const;
+    /// Stops accepting, closes idle connections, answers the requests being handled, then closes
+    /// the storage. Idempotent.
     void Stop();
     /// Stops the server.
     ~GameServer();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/Reply.h"
 #include "server/Storage.h"
 
 #include <cstdint>
@@ -7,17 +8,6 @@
 #include <string_view>
 
 namespace halvex::server {
-
-/// The answer to one request, before it goes on the wire.
-struct Reply {
-    int status = 200;
-    std::string body;
-    std::string contentType = "application/octet-stream";
-    /// Why the request was refused (status >= 400), for the log; empty on success.
-    std::string reason;
-    /// A refusal that is part of normal play (no opponent run yet): logged at info, not warning.
-    bool routine = false;
-};
 
 /// The game server's request handling, independent of HTTP: decodes bodies (byte tables or
 /// binary object streams), validates them, reads and writes the storage, encodes the replies.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace halvex::server {
@@ -14,5 +15,12 @@ ServerLogLevel GetServerLogLevel();
 
 /// Parses "debug", "info", "warning" or "error"; false for anything else.
 bool ParseServerLogLevel(std::string_view text, ServerLogLevel& level);
+
+/// True when lines of `level` are written (to skip building a line nobody reads).
+bool ServerLogEnabled(ServerLogLevel level);
+/// Writes one line at `level` when that level is enabled. Safe from any thread.
+void ServerLogWrite(ServerLogLevel level, const std::string& text);
+/// Request text fit for a log line: control characters become '?', length capped at 300 bytes.
+std::string Printable(std::string_view text);
 
 } // namespace halvex::server

@@ -31,6 +31,9 @@ std::unique_ptr<OnlineEndpoints> OnlineEndpoints::Start(const std::string& serve
         std::error_code ec;
         std::filesystem::create_directories(dataDir, ec);
         config.dbPath = (dataDir / kEmbeddedDb).string();
+        // One player's requests: a small share of the game's threads.
+        config.ioThreads = 2;
+        config.storageThreads = 2;
         // The stand-in ad network's campaign pictures come from the game's own assets.
         config.staticMounts = {{std::string(kAdPicturesPath), (engine::Assets::Root() / "ads").string()}};
         std::string error;

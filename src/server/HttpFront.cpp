@@ -1,0 +1,752 @@
+#include "server/HttpFront.h"
+
+#include "server/ServerLog.h"
+#include "server/WorkPool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <chrono>
+#include <condition_variable>
+#include <list>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+
+namespace halvex::server {
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+using ErrorCode = boost::system::error_code;
+
+// The wait of a connection that is closing after a refusal: it reads and drops what the client
+// still sends, so the refusal is not lost to a reset, for at most this long.
+constexpr std::chrono::milliseconds kLinger{2000};
+
+// The URL path without the query, percent-decoded; false for a target that is not a path or a
+// broken escape.
+bool DecodePath(std::string_view target, std::string& out) {
+    target = target.substr(0, target.find_first_of("?#"));
+    if (target.empty() || target.front() != '/') {
+        return false;
+    }
+    out.clear();
+    out.reserve(target.size());
+    auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') {
+            return c - '0';
+        }
+        c = static_cast<char>(c | 0x20);
+        return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    for (std::size_t i = 0; i < target.size(); ++i) {
+        if (target[i] != '%') {
+            out.push_back(target[i]);
+            continue;
+        }
+        if (i + 2 >= target.size()) {
+            return false;
+        }
+        const int high = hex(target[i + 1]);
+        const int low = hex(target[i + 2]);
+        if (high < 0 || low < 0) {
+            return false;
+        }
+        out.push_back(static_cast<char>(high * 16 + low));
+        i += 2;
+    }
+    return true;
+}
+
+std::string Seconds(std::chrono::milliseconds d) {
+    const auto tenths = d.count() / 100;
+    return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "") + " s";
+}
+
+bool IsHttpError(const ErrorCode& ec) {
+    return ec.category() == http::make_error_code(http::error::bad_method).category();
+}
+
+class Session;
+
+// The open connections: their number against the cap, and the idle ones in the order they fell
+// idle, so the oldest idle one is closed first when the cap is reached.
+class ConnectionTable {
+public:
+    using List = std::list<std::weak_ptr<Session>>;
+
+    // A session's places in the lists; guarded by the table's mutex.
+    struct Links {
+        List::iterator all;
+        List::iterator idle;
+        bool inIdle = false;
+    };
+
+    void Add(const std::shared_ptr<Session>& session, Links& links) {
+        std::lock_guard lock(m_mutex);
+        links.all = m_all.insert(m_all.end(), session);
+        ++m_count;
+    }
+
+    void Remove(Links& links) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_all.erase(links.all);
+            if (links.inIdle) {
+                m_idle.erase(links.idle);
+                links.inIdle = false;
+            }
+            --m_count;
+        }
+        m_changed.notify_all();
+    }
+
+    void MarkIdle(const std::shared_ptr<Session>& session, Links& links) {
+        std::lock_guard lock(m_mutex);
+        if (!links.inIdle) {
+            links.idle = m_idle.insert(m_idle.end(), session);
+            links.inIdle = true;
+        }
+    }
+
+    void LeaveIdle(Links& links) {
+        std::lock_guard lock(m_mutex);
+        if (links.inIdle) {
+            m_idle.erase(links.idle);
+            links.inIdle = false;
+        }
+    }
+
+    // The session idle the longest, taken out of the idle list; null when none is idle.
+    std::shared_ptr<Session> TakeOldestIdle();
+
+    std::vector<std::shared_ptr<Session>> Snapshot() const {
+        std::lock_guard lock(m_mutex);
+        std::vector<std::shared_ptr<Session>> out;
+        out.reserve(m_all.size());
+        for (const auto& weak : m_all) {
+            if (auto s = weak.lock()) {
+                out.push_back(std::move(s));
+            }
+        }
+        return out;
+    }
+
+    std::size_t Count() const {
+        std::lock_guard lock(m_mutex);
+        return m_count;
+    }
+
+    // True when every connection closed before `deadline`.
+    bool WaitEmpty(Clock::time_point deadline) {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_until(lock, deadline, [this] { return m_count == 0; });
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    List m_all;
+    List m_idle;
+    std::size_t m_count = 0;
+};
+
+// A warning that a flood would repeat for every connection: written at most once a second.
+class RareWarning {
+public:
+    void Write(const std::string& text) {
+        const auto now = Clock::now();
+        std::lock_guard lock(m_mutex);
+        if (now - m_last < std::chrono::seconds(1)) {
+            ++m_skipped;
+            return;
+        }
+        m_last = now;
+        const std::size_t skipped = std::exchange(m_skipped, 0);
+        ServerLogWrite(ServerLogLevel::Warning,
+                       text + (skipped ? " (" + std::to_string(skipped) + " more like it)" : ""));
+    }
+
+private:
+    std::mutex m_mutex;
+    Clock::time_point m_last{};
+    std::size_t m_skipped = 0;
+};
+
+} // namespace
+
+struct HttpFront::Impl {
+    HttpOptions options;
+    std::vector<Route> routes;
+    WorkPool* pool = nullptr;
+    ConnectionTable table; // before the contexts: sessions leave it as the contexts destroy them
+    std::vector<std::unique_ptr<asio::io_context>> contexts;
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> guards;
+    std::vector<std::thread> threads;
+    std::optional<tcp::acceptor> acceptor;
+    std::optional<asio::steady_timer> acceptRetry;
+    std::size_t nextContext = 0;
+    int port = 0;
+    std::atomic<bool> stopping{false};
+    std::mutex stopMutex;
+    bool stopped = false;
+    RareWarning acceptWarning;
+    RareWarning capWarning;
+
+    void Accept();
+    void OnAccept(const ErrorCode& ec, tcp::socket socket);
+};
+
+namespace {
+
+// One connection: reads a request, has its route's handler run on the work pool, writes the reply,
+// and waits for the next. Lives on one I/O thread; other threads reach it only by posting there.
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(HttpFront::Impl& front, tcp::socket socket)
+        : m_front(front), m_socket(std::move(socket)), m_timer(m_socket.get_executor()),
+          m_buffer(front.options.limits.maxHeadBytes + 64 * 1024) {}
+
+    ~Session() { m_front.table.Remove(links); }
+
+    ConnectionTable::Links links;
+
+    asio::any_io_executor Executor() { return m_socket.get_executor(); }
+
+    void Start() {
+        ErrorCode ec;
+        // Small replies: without this, Nagle and delayed acknowledgements add 40 ms to requests.
+        m_socket.set_option(tcp::no_delay(true), ec);
+        WaitForRequest();
+    }
+
+    // The cap was reached and this connection was idle the longest.
+    void Evict() {
+        if (m_phase == Phase::Idle) {
+            Close();
+        }
+    }
+
+    // The server stops: what is not being answered closes now; an answer being made still goes out.
+    void Drain() {
+        if (m_phase == Phase::Idle || m_phase == Phase::Head || m_phase == Phase::Body) {
+            Close();
+        }
+    }
+
+private:
+    enum class Phase { Idle, Head, Body, Busy, Writing, Lingering, Closed };
+
+    const HttpLimits& Limits() const { return m_front.options.limits; }
+
+    // One deadline at a time; a timer that fires cancels the socket's operation in progress, whose
+    // handler then sees m_timedOut.
+    void Arm(Clock::time_point deadline) {
+        m_timedOut = false;
+        m_timer.expires_at(deadline);
+        m_timer.async_wait([self = shared_from_this(), generation = ++m_timerGeneration](ErrorCode ec) {
+            if (ec || generation != self->m_timerGeneration) {
+                return;
+            }
+            self->m_timedOut = true;
+            self->m_socket.cancel(ec);
+        });
+    }
+
+    Clock::duration AtRate(std::size_t bytes) const {
+        const std::size_t rate = std::max<std::size_t>(1, Limits().minBytesPerSecond);
+        return std::chrono::milliseconds(bytes * 1000 / rate);
+    }
+
+    void WaitForRequest() {
+        m_phase = Phase::Idle;
+        m_parser.reset();
+        if (m_front.stopping) {
+            Close();
+            return;
+        }
+        if (m_buffer.size() > 0) { // a pipelined request is already here
+            ReadHead();
+            return;
+        }
+        // An idle connection keeps no buffer: thousands of them cost little.
+        m_buffer.clear();
+        m_buffer.shrink_to_fit();
+        m_front.table.MarkIdle(shared_from_this(), links);
+        Arm(Clock::now() + Limits().idle);
+        m_socket.async_wait(tcp::socket::wait_read, [self = shared_from_this()](ErrorCode ec) {
+            self->m_front.table.LeaveIdle(self->links);
+            if (ec || self->m_phase != Phase::Idle) {
+                self->Close(); // timed out, evicted, drained or broken
+                return;
+            }
+            self->ReadHead();
+        });
+    }
+
+    void ReadHead() {
+        m_phase = Phase::Head;
+        m_version = 11;
+        m_headOnly = false;
+        m_parser.emplace();
+        m_parser->header_limit(static_cast<std::uint32_t>(Limits().maxHeadBytes));
+        m_parser->body_limit(Limits().maxBodyBytes);
+        Arm(Clock::now() + Limits().head);
+        http::async_read_header(m_socket, m_buffer, *m_parser,
+                                [self = shared_from_this()](ErrorCode ec, std::size_t) { self->OnHead(ec); });
+    }
+
+    void OnHead(const ErrorCode& ec) {
+        if (m_phase != Phase::Head) {
+            return; // closed meanwhile
+        }
+        if (ec) {
+            if (m_timedOut) {
+                Refuse(408, "the request head did not arrive within " + Seconds(Limits().head));
+            } else if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
+                Refuse(431, "request head over " + std::to_string(Limits().maxHeadBytes) + " bytes");
+            } else if (ec == http::error::body_limit) {
+                Refuse(413, "body of " + std::to_string(m_parser->content_length().value_or(0)) +
+                                " bytes is over the limit");
+            } else if (IsHttpError(ec) && ec != http::error::end_of_stream &&
+                       ec != http::error::partial_message) {
+                Refuse(400, "malformed request: " + ec.message());
+            } else {
+                Close(); // the client went away
+            }
+            return;
+        }
+        const auto& request = m_parser->get();
+        m_method = std::string(request.method_string());
+        m_target = std::string(request.target());
+        m_keepAlive = request.keep_alive();
+        m_version = request.version();
+        m_headOnly = request.method() == http::verb::head;
+        m_route = nullptr;
+        if (std::optional<Reply> refusal = Match(request.method())) {
+            // Nothing of the body is read: the connection closes after the reply unless there is none.
+            Answer(std::move(*refusal), {}, !m_parser->is_done());
+            return;
+        }
+        if (m_parser->is_done()) {
+            Dispatch();
+            return;
+        }
+        if (beast::iequals(request[http::field::expect], "100-continue")) {
+            static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+            m_phase = Phase::Writing;
+            Arm(Clock::now() + Limits().writeGrace);
+            asio::async_write(m_socket, asio::buffer(kContinue.data(), kContinue.size()),
+                              [self = shared_from_this()](ErrorCode e, std::size_t) {
+                                  if (e) {
+                                      self->Close();
+                                  } else {
+                                      self->ReadBody();
+                                  }
+                              });
+            return;
+        }
+        ReadBody();
+    }
+
+    // The route for the request's path and method; a refusal (400, 404, 405) when there is none.
+    std::optional<Reply> Match(http::verb method) {
+        std::string path;
+        if (!DecodePath(m_target, path)) {
+            return Protocol(400, "bad request target \"" + Printable(m_target) + "\"");
+        }
+        m_target = path;
+        for (const Route& route : m_front.routes) {
+            const bool matches = route.prefix ? path.starts_with(route.path) : path == route.path;
+            if (!matches) {
+                continue;
+            }
+            const bool allowed = route.get ? method == http::verb::get || method == http::verb::head
+                                           : method == http::verb::post;
+            if (!allowed) {
+                Reply r;
+                r.status = 405;
+                r.contentType = "text/plain; charset=utf-8";
+                r.body = "method not allowed";
+                m_allow = route.get ? "GET, HEAD" : "POST";
+                return r;
+            }
+            m_route = &route;
+            m_rest = path.substr(route.prefix ? route.path.size() : path.size());
+            return std::nullopt;
+        }
+        Reply r;
+        r.status = 404;
+        r.contentType = "text/plain; charset=utf-8";
+        r.body = "not found";
+        return r;
+    }
+
+    void ReadBody() {
+        m_phase = Phase::Body;
+        m_bodyStart = Clock::now();
+        m_bodyBytes = 0;
+        ReadBodySome();
+    }
+
+    // The body must come at the minimum rate after its grace: each byte received moves the
+    // deadline on by its share, up to the longest any body may take.
+    void ReadBodySome() {
+        const Clock::time_point deadline =
+            std::min(m_bodyStart + Limits().bodyGrace + AtRate(m_bodyBytes), m_bodyStart + Limits().bodyMax);
+        Arm(deadline);
+        http::async_read_some(
+            m_socket, m_buffer, *m_parser,
+            [self = shared_from_this()](ErrorCode ec, std::size_t bytes) { self->OnBody(ec, bytes); });
+    }
+
+    void OnBody(const ErrorCode& ec, std::size_t bytes) {
+        if (m_phase != Phase::Body) {
+            return;
+        }
+        m_bodyBytes += bytes;
+        if (ec) {
+            if (m_timedOut) {
+                const auto declared = m_parser->content_length();
+                Refuse(408, "the request body did not arrive in time (" + std::to_string(m_bodyBytes) +
+                                (declared ? " of " + std::to_string(*declared) : "") + " bytes)");
+            } else if (ec == http::error::body_limit) {
+                Refuse(413, "body over " + std::to_string(Limits().maxBodyBytes) + " bytes");
+            } else if (IsHttpError(ec) && ec != http::error::end_of_stream &&
+                       ec != http::error::partial_message) {
+                Refuse(400, "malformed request body: " + ec.message());
+            } else {
+                Close();
+            }
+            return;
+        }
+        if (m_parser->is_done()) {
+            Dispatch();
+        } else {
+            ReadBodySome();
+        }
+    }
+
+    // Hands the request to the work pool; the reply comes back to this session's thread.
+    void Dispatch() {
+        m_phase = Phase::Busy;
+        m_timer.cancel();
+        ++m_timerGeneration;
+        std::string body = std::move(m_parser->get().body());
+        m_bodyBytes = body.size();
+        m_parser.reset();
+        const Route* route = m_route;
+        auto job = [self = shared_from_this(), route, rest = std::move(m_rest), body = std::move(body)] {
+            Reply reply = route->handler(rest, body);
+            asio::post(self->Executor(), [self, reply = std::move(reply)]() mutable {
+                self->Answer(std::move(reply), {}, false);
+            });
+        };
+        if (!m_front.pool->TryPost(std::move(job))) {
+            Reply r = Protocol(503, "the storage queue is full (" +
+                                        std::to_string(m_front.pool->QueueLimit()) + " requests waiting)");
+            Answer(std::move(r), "1", false);
+        }
+    }
+
+    // A refusal made by the front itself (not by a handler): logged at warning whatever its status.
+    Reply Protocol(int status, std::string reason) {
+        Reply r;
+        r.status = status;
+        r.body = reason;
+        r.contentType = "text/plain; charset=utf-8";
+        r.reason = std::move(reason);
+        m_protocolRefusal = true;
+        return r;
+    }
+
+    void Refuse(int status, std::string reason) {
+        Reply r = Protocol(status, std::move(reason));
+        Answer(std::move(r), {}, true);
+    }
+
+    void Log(const Reply& reply) const {
+        if (!reply.reason.empty()) {
+            const ServerLogLevel level = m_protocolRefusal     ? ServerLogLevel::Warning
+                                         : reply.status >= 500 ? ServerLogLevel::Error
+                                         : reply.routine       ? ServerLogLevel::Info
+                                                               : ServerLogLevel::Warning;
+            ServerLogWrite(level, "server: refused (" + std::to_string(reply.status) +
+                                      "): " + Printable(reply.reason));
+        } else if (reply.status >= 400) {
+            ServerLogWrite(ServerLogLevel::Warning, "server: refused (" + std::to_string(reply.status) +
+                                                        "): " + Printable(m_method + " " + m_target));
+        } else if (ServerLogEnabled(ServerLogLevel::Debug)) {
+            ServerLogWrite(ServerLogLevel::Debug, "server: " + Printable(m_method + " " + m_target) + " " +
+                                                      std::to_string(reply.status) + " (" +
+                                                      std::to_string(m_bodyBytes) + " -> " +
+                                                      std::to_string(reply.body.size()) + " bytes)");
+        }
+    }
+
+    // Writes the reply; `retryAfter` non-empty adds that header, `close` ends the connection after.
+    void Answer(Reply reply, std::string_view retryAfter, bool close) {
+        if (m_phase == Phase::Closed) {
+            return;
+        }
+        Log(reply);
+        m_protocolRefusal = false;
+        const bool keepAlive = m_keepAlive && !close && !m_front.stopping;
+        m_response.emplace();
+        m_response->version(m_version ? m_version : 11);
+        m_response->result(static_cast<unsigned>(reply.status));
+        m_response->set(http::field::content_type, reply.contentType);
+        if (!m_allow.empty()) {
+            m_response->set(http::field::allow, m_allow);
+            m_allow.clear();
+        }
+        if (!retryAfter.empty()) {
+            m_response->set(http::field::retry_after,
+                            beast::string_view(retryAfter.data(), retryAfter.size()));
+        }
+        m_response->keep_alive(keepAlive);
+        const std::size_t size = reply.body.size();
+        if (m_headOnly) {
+            m_response->content_length(size);
+        } else {
+            m_response->body() = std::move(reply.body);
+            m_response->prepare_payload();
+        }
+        m_phase = Phase::Writing;
+        Arm(Clock::now() + Limits().writeGrace + AtRate(size));
+        http::async_write(m_socket, *m_response,
+                          [self = shared_from_this(), keepAlive](ErrorCode ec, std::size_t) {
+                              self->m_response.reset();
+                              if (ec || self->m_phase != Phase::Writing) {
+                                  self->Close();
+                              } else if (!keepAlive) {
+                                  self->Linger();
+                              } else {
+                                  self->m_target.clear();
+                                  self->WaitForRequest();
+                              }
+                          });
+    }
+
+    // Ends a connection whose client may still be sending: stop sending, drop what arrives until
+    // the client closes or kLinger passes, then close.
+    void Linger() {
+        m_phase = Phase::Lingering;
+        ErrorCode ec;
+        m_socket.shutdown(tcp::socket::shutdown_send, ec);
+        if (ec) {
+            Close();
+            return;
+        }
+        Arm(Clock::now() + kLinger);
+        DropInput();
+    }
+
+    void DropInput() {
+        m_buffer.clear();
+        m_socket.async_read_some(m_buffer.prepare(4096),
+                                 [self = shared_from_this()](ErrorCode ec, std::size_t) {
+                                     if (ec || self->m_phase != Phase::Lingering) {
+                                         self->Close();
+                                     } else {
+                                         self->DropInput();
+                                     }
+                                 });
+    }
+
+    void Close() {
+        if (m_phase == Phase::Closed) {
+            return;
+        }
+        m_phase = Phase::Closed;
+        ++m_timerGeneration;
+        m_timer.cancel();
+        ErrorCode ec;
+        m_socket.shutdown(tcp::socket::shutdown_both, ec);
+        m_socket.close(ec);
+    }
+
+    HttpFront::Impl& m_front;
+    tcp::socket m_socket;
+    asio::steady_timer m_timer;
+    beast::flat_buffer m_buffer;
+    std::optional<http::request_parser<http::string_body>> m_parser;
+    std::optional<http::response<http::string_body>> m_response;
+    Phase m_phase = Phase::Idle;
+    bool m_timedOut = false;
+    unsigned m_timerGeneration = 0;
+    Clock::time_point m_bodyStart{};
+    std::size_t m_bodyBytes = 0;
+    // The request being answered.
+    const Route* m_route = nullptr;
+    std::string m_rest;
+    std::string m_method;
+    std::string m_target; // the decoded path once matched
+    std::string m_allow;
+    unsigned m_version = 11;
+    bool m_keepAlive = true;
+    bool m_headOnly = false;
+    bool m_protocolRefusal = false;
+};
+
+std::shared_ptr<Session> ConnectionTable::TakeOldestIdle() {
+    std::lock_guard lock(m_mutex);
+    while (!m_idle.empty()) {
+        std::shared_ptr<Session> session = m_idle.front().lock();
+        m_idle.pop_front();
+        if (session) {
+            session->links.inIdle = false;
+            return session;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void HttpFront::Impl::Accept() {
+    asio::io_context& context = *contexts[nextContext++ % contexts.size()];
+    acceptor->async_accept(context,
+                           [this](ErrorCode ec, tcp::socket socket) { OnAccept(ec, std::move(socket)); });
+}
+
+void HttpFront::Impl::OnAccept(const ErrorCode& ec, tcp::socket socket) {
+    if (ec == asio::error::operation_aborted || !acceptor->is_open()) {
+        return;
+    }
+    if (ec) {
+        // Out of descriptors, most likely: retrying at once would spin.
+        acceptWarning.Write("server: accepting a connection failed: " + ec.message());
+        acceptRetry->expires_after(std::chrono::milliseconds(100));
+        acceptRetry->async_wait([this](ErrorCode e) {
+            if (!e) {
+                Accept();
+            }
+        });
+        return;
+    }
+    if (table.Count() >= options.maxConnections) {
+        if (std::shared_ptr<Session> oldest = table.TakeOldestIdle()) {
+            asio::post(oldest->Executor(), [oldest] { oldest->Evict(); });
+        } else {
+            ErrorCode ignored;
+            socket.close(ignored);
+            capWarning.Write("server: refused a connection: " + std::to_string(options.maxConnections) +
+                             " connections are open and none is idle");
+            Accept();
+            return;
+        }
+    }
+    auto session = std::make_shared<Session>(*this, std::move(socket));
+    table.Add(session, session->links);
+    asio::post(session->Executor(), [session] { session->Start(); });
+    Accept();
+}
+
+HttpFront::HttpFront(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+
+HttpFront::~HttpFront() {
+    Stop();
+}
+
+std::unique_ptr<HttpFront> HttpFront::Start(const HttpOptions& options, std::vector<Route> routes,
+                                            WorkPool& pool, std::string& error) {
+    auto impl = std::make_unique<Impl>();
+    impl->options = options;
+    impl->options.ioThreads = std::max<std::size_t>(1, options.ioThreads);
+    impl->options.maxConnections = std::max<std::size_t>(1, options.maxConnections);
+    impl->routes = std::move(routes);
+    impl->pool = &pool;
+    for (std::size_t i = 0; i < impl->options.ioThreads; ++i) {
+        impl->contexts.push_back(std::make_unique<asio::io_context>(1));
+    }
+    asio::io_context& first = *impl->contexts.front();
+    const std::string where = options.host + ":" + std::to_string(options.port);
+
+    ErrorCode ec;
+    asio::ip::address address = asio::ip::make_address(options.host, ec);
+    if (ec) {
+        tcp::resolver resolver(first);
+        const auto results = resolver.resolve(options.host, std::to_string(options.port), ec);
+        if (ec || results.empty()) {
+            error = "cannot listen on " + where + ": " + (ec ? ec.message() : "no address");
+            return nullptr;
+        }
+        address = results.begin()->endpoint().address();
+    }
+    const tcp::endpoint endpoint(address, static_cast<unsigned short>(options.port));
+    impl->acceptor.emplace(first);
+    tcp::acceptor& acceptor = *impl->acceptor;
+    // Address reuse only, never port sharing: a second server on a busy port must fail to start.
+    acceptor.open(endpoint.protocol(), ec);
+    if (!ec) {
+        acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+    }
+    if (!ec) {
+        acceptor.bind(endpoint, ec);
+    }
+    if (!ec) {
+        acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    }
+    if (ec) {
+        error = "cannot listen on " + where + ": " + ec.message();
+        return nullptr;
+    }
+    impl->port = acceptor.local_endpoint(ec).port();
+    impl->acceptRetry.emplace(first);
+    impl->Accept();
+    for (auto& context : impl->contexts) {
+        impl->guards.push_back(asio::make_work_guard(*context));
+        impl->threads.emplace_back([&io = *context] { io.run(); });
+    }
+    return std::unique_ptr<HttpFront>(new HttpFront(std::move(impl)));
+}
+
+int HttpFront::Port() const {
+    return m_impl->port;
+}
+
+std::size_t HttpFront::OpenConnections() const {
+    return m_impl->table.Count();
+}
+
+void HttpFront::Stop() {
+    Impl& impl = *m_impl;
+    std::lock_guard lock(impl.stopMutex);
+    if (impl.stopped) {
+        return;
+    }
+    impl.stopped = true;
+    impl.stopping = true;
+    asio::post(*impl.contexts.front(), [&impl] {
+        ErrorCode ec;
+        impl.acceptor->close(ec);
+        impl.acceptRetry->cancel();
+    });
+    for (const std::shared_ptr<Session>& session : impl.table.Snapshot()) {
+        asio::post(session->Executor(), [session] { session->Drain(); });
+    }
+    // Replies being written have their write deadline; this only guards against a stuck handler.
+    constexpr auto kDrainLimit = std::chrono::seconds(30);
+    if (!impl.table.WaitEmpty(Clock::now() + kDrainLimit)) {
+        ServerLogWrite(ServerLogLevel::Warning, "server: " + std::to_string(impl.table.Count()) +
+                                                    " connections still open after 30 s; closing them");
+    }
+    impl.guards.clear();
+    for (auto& context : impl.contexts) {
+        context->stop();
+    }
+    for (std::thread& t : impl.threads) {
+        t.join();
+    }
+}
+
+} // namespace halvex::server

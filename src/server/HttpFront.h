@@ -1,0 +1,67 @@
+#pragma once
+
+#include "server/HttpLimits.h"
+#include "server/Reply.h"
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace halvex::server {
+
+class WorkPool;
+
+/// One endpoint of the HTTP front: an exact path or a path prefix, its method, and the work that
+/// answers it. Paths are compared after percent-decoding, without the query.
+struct Route {
+    std::string path;
+    bool prefix = false; ///< every path that starts with `path`; the rest goes to the handler
+    bool get = false;    ///< answers GET and HEAD; otherwise POST
+    /// Runs on the work pool with the path after `path` (empty for an exact path) and the body.
+    std::function<Reply(std::string_view rest, std::string_view body)> handler;
+};
+
+/// Where and how the front listens.
+struct HttpOptions {
+    std::string host;
+    int port = 0;                   ///< 0 = a free port
+    std::size_t ioThreads = 1;      ///< threads running the sockets
+    std::size_t maxConnections = 1; ///< open connections at most; the oldest idle one closes first
+    HttpLimits limits;
+};
+
+/// The event-driven HTTP/1.1 front: a few I/O threads serve every connection, each with deadlines
+/// for its request head, body (a minimum rate) and idle keep-alive time. Handlers run on a work pool
+/// and never on an I/O thread; a full pool queue is answered 503 with Retry-After. A wrong method on
+/// a known path is answered 405 with Allow, an unknown path 404. Every request is logged as
+/// ServerLog describes. Knows nothing of what the routes do.
+class HttpFront {
+public:
+    /// Binds (without sharing the port with another process), listens and starts the I/O threads;
+    /// null with `error` set when the address cannot be listened on. `pool` must outlive the front.
+    static std::unique_ptr<HttpFront> Start(const HttpOptions& options, std::vector<Route> routes,
+                                            WorkPool& pool, std::string& error);
+    /// Stops (see Stop).
+    ~HttpFront();
+    HttpFront(const HttpFront&) = delete;
+    HttpFront& operator=(const HttpFront&) = delete;
+
+    /// The bound port.
+    int Port() const;
+    /// The connections open now.
+    std::size_t OpenConnections() const;
+    /// Stops accepting, closes idle and half-read connections, lets requests being handled answer
+    /// (with Connection: close), then stops the I/O threads. Idempotent.
+    void Stop();
+
+    struct Impl;
+
+private:
+    explicit HttpFront(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace halvex::server
