@@ -249,9 +249,10 @@ Reply GameService::Analytics(std::string_view body) {
         return Refuse(413, "analytics: body of " + std::to_string(body.size()) + " bytes is over the limit");
     }
     const std::string text = Unmapped(body);
-    const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
-        return Refuse(400, "analytics: body is not a JSON object");
+    nlohmann::json j;
+    std::string why;
+    if (!ParseObject(text, j, why)) {
+        return Refuse(400, "analytics: " + why);
     }
     const auto mainKey = j.find("MainKey");
     if (mainKey == j.end() || !mainKey->is_string() || mainKey->get_ref<const std::string&>().empty()) {

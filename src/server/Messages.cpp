@@ -8,6 +8,8 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <unordered_set>
+#include <vector>
 
 namespace halvex::server {
 
@@ -15,19 +17,41 @@ namespace {
 
 using Json = nlohmann::json;
 
+} // namespace
+
+bool ParseObject(std::string_view text, Json& out, std::string& why) {
+    std::vector<std::unordered_set<std::string>> open; // the member names of each object being read
+    std::string duplicate;
+    const Json::parser_callback_t noteMembers = [&](int, Json::parse_event_t event, Json& parsed) {
+        if (event == Json::parse_event_t::object_start) {
+            open.emplace_back();
+        } else if (event == Json::parse_event_t::object_end && !open.empty()) {
+            open.pop_back();
+        } else if (event == Json::parse_event_t::key && !open.empty() && duplicate.empty() &&
+                   !open.back().insert(parsed.get<std::string>()).second) {
+            duplicate = parsed.get<std::string>();
+        }
+        return true;
+    };
+    out = Json::parse(text.begin(), text.end(), noteMembers, false);
+    if (out.is_discarded()) {
+        why = "body is not valid JSON";
+    } else if (!out.is_object()) {
+        why = "body is not a JSON object";
+    } else if (!duplicate.empty()) {
+        why = "member " + duplicate.substr(0, 64) + " appears twice";
+    } else {
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
 // Reads typed members of one JSON object, recording the first problem in `why`.
 class Members {
 public:
-    Members(std::string_view text, std::string& why) : m_why(why) {
-        m_json = Json::parse(text.begin(), text.end(), nullptr, false);
-        if (m_json.is_discarded()) {
-            m_why = "body is not valid JSON";
-        } else if (!m_json.is_object()) {
-            m_why = "body is not a JSON object";
-        } else {
-            m_ok = true;
-        }
-    }
+    Members(std::string_view text, std::string& why) : m_why(why) { m_ok = ParseObject(text, m_json, why); }
 
     bool Ok() const { return m_ok; }
 

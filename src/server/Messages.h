@@ -2,6 +2,8 @@
 
 #include "server/Storage.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,6 +12,10 @@
 // by member name (unknown members ignored); replies carry the members in the order the game's
 // records declare them.
 namespace halvex::server {
+
+/// Parses a body that must be one JSON object; false with `why` set when it is not valid JSON, not
+/// an object, or an object (at any depth) names a member twice, which readers would take differently.
+bool ParseObject(std::string_view text, nlohmann::json& out, std::string& why);
 
 /// 20005 `GameRank`: KindID, Machine, NickName, RankType, Num.
 struct RankUpload {

@@ -5,12 +5,14 @@
 
 #include "engine/core/Log.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <pthread.h>
 #include <string>
 #include <string_view>
+#include <sys/resource.h>
 
 namespace {
 
@@ -20,9 +22,37 @@ constexpr const char* kUsage = R"(usage: halvex-server [options]
   --memory                keep everything in memory instead (nothing survives a restart)
   --analytics-path PATH   where analytics records are posted (default /analytics)
   --log-level LEVEL       debug, info (default), warning or error
+  --threads N             I/O threads serving the connections (default: one per core)
+  --storage-threads N     threads doing the storage work (default: one per core, at least 2)
+  --max-connections N     open connections at most; when reached, the longest idle one is closed
+                          (default: the open-file limit, raised to its hard maximum, less 64)
   --help                  this text
+Each connection has 5 s to start a request (also the keep-alive time), 10 s for the request head
+(at most 8 KiB), and 5 s plus 1 s per 8 KiB for the body (at most 1 MiB); a slow client is answered
+408 and closed. When the storage queue is full, requests are answered 503 with Retry-After.
 The server stops cleanly on SIGTERM or SIGINT: requests in flight finish, then the database is closed.
 )";
+
+// A whole number from 1 to `max`; false for anything else.
+bool ParseCount(const char* text, std::size_t max, std::size_t& out) {
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0 || text[0] == '-' || value < 1 || value > max) {
+        return false;
+    }
+    out = static_cast<std::size_t>(value);
+    return true;
+}
+
+// Every connection is a descriptor: take the most the system allows this process.
+void RaiseOpenFileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
 
 bool SplitListen(const std::string& text, std::string& host, int& port) {
     const std::size_t colon = text.rfind(':');
@@ -72,6 +102,17 @@ int main(int argc, char** argv) {
             config.dbPath.clear();
         } else if (arg == "--analytics-path") {
             config.analyticsPath = value("--analytics-path");
+        } else if (arg == "--threads" || arg == "--storage-threads") {
+            std::size_t& count = arg == "--threads" ? config.ioThreads : config.storageThreads;
+            if (!ParseCount(value(argv[i]), 1024, count)) {
+                std::fprintf(stderr, "halvex-server: %s wants a number from 1 to 1024\n", argv[i - 1]);
+                return 2;
+            }
+        } else if (arg == "--max-connections") {
+            if (!ParseCount(value("--max-connections"), 10'000'000, config.maxConnections)) {
+                std::fprintf(stderr, "halvex-server: --max-connections wants a number from 1 to 10000000\n");
+                return 2;
+            }
         } else if (arg == "--log-level") {
             halvex::server::ServerLogLevel level{};
             if (!halvex::server::ParseServerLogLevel(value("--log-level"), level)) {
@@ -93,6 +134,7 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    RaiseOpenFileLimit();
 
     std::string error;
     auto server = halvex::server::GameServer::Start(config, error);

@@ -210,9 +210,13 @@ TEST_F(ServiceTest, AnalyticsAreStoredInArrivalOrder) {
     }
     EXPECT_EQ(m_service->Analytics(Mapped("{\"MainKey\":3}")).status, 400);
     EXPECT_EQ(m_service->Analytics(Mapped("{\"MainKey\":\"x\",\"Dic\":{\"a\":1}}")).status, 400);
+    // A name twice in one object is refused at any depth; the same name in two objects is fine.
+    EXPECT_EQ(m_service->Analytics(Mapped(R"({"MainKey":"x","Dic":{"a":"1","a":"2"}})")).status, 400);
+    EXPECT_EQ(m_service->Analytics(Mapped(R"({"MainKey":"x","MainKey":"y"})")).status, 400);
+    EXPECT_EQ(m_service->Analytics(Mapped(R"({"MainKey":"x","Dic":{"MainKey":"y"}})")).status, 200);
     std::vector<AnalyticsRecord> records;
     ASSERT_TRUE(m_storage->ReadAnalytics(0, 10, records));
-    ASSERT_EQ(records.size(), 3u);
+    ASSERT_EQ(records.size(), 4u);
     EXPECT_EQ(Json::parse(records[0].body)["MainKey"], "GameLogin");
     EXPECT_EQ(Json::parse(records[2].body)["MainKey"], "play");
 }
@@ -230,6 +234,11 @@ TEST_F(ServiceTest, BadInputIsRefusedAndChangesNothing) {
     std::vector<Case> cases = {
         {"malformed JSON", "20005", "{\"KindID\":4,", true, 400},
         {"JSON array", "20006", "[1,2]", true, 400},
+        // Readers disagree on which of two equal names counts: refused rather than guessed.
+        {"machine twice", "20008", R"({"KindID":4,"Machine":"ok-2","NickName":"Ann","Machine":"bad-1"})",
+         true, 400},
+        {"nick twice", "20008", R"({"KindID":4,"Machine":"bad-1","NickName":"Ann","NickName":"Bob"})", true,
+         400},
         {"not UTF-8", "20008", "{\"KindID\":4,\"Machine\":\"bad-1\",\"NickName\":\"\xff\xfe\"}", true, 400},
         {"other game", "20005", R"({"KindID":5,"Machine":"bad-1","NickName":"","RankType":1,"Num":1})", true,
          400},
