@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <list>
+#include <malloc.h>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -94,6 +95,7 @@ public:
         std::lock_guard lock(m_mutex);
         links.all = m_all.insert(m_all.end(), session);
         ++m_count;
+        m_peak = std::max(m_peak, m_count);
     }
 
     void Remove(Links& links) {
@@ -145,6 +147,12 @@ public:
         return m_count;
     }
 
+    // The most connections open at once since the last call, which starts counting anew.
+    std::size_t TakePeak() {
+        std::lock_guard lock(m_mutex);
+        return std::exchange(m_peak, m_count);
+    }
+
     // True when every connection closed before `deadline`.
     bool WaitEmpty(Clock::time_point deadline) {
         std::unique_lock lock(m_mutex);
@@ -157,6 +165,7 @@ private:
     List m_all;
     List m_idle;
     std::size_t m_count = 0;
+    std::size_t m_peak = 0;
 };
 
 // A warning that a flood would repeat for every connection: written at most once a second.
@@ -193,16 +202,19 @@ struct HttpFront::Impl {
     std::vector<std::thread> threads;
     std::optional<tcp::acceptor> acceptor;
     std::optional<asio::steady_timer> acceptRetry;
-    std::size_t nextContext = 0;
+    std::optional<asio::steady_timer> trimTimer;
     int port = 0;
     std::atomic<bool> stopping{false};
     std::mutex stopMutex;
     bool stopped = false;
     RareWarning acceptWarning;
     RareWarning capWarning;
+    RareWarning slowWarning; // a flood of slow clients would otherwise fill the log
 
     void Accept();
     void OnAccept(const ErrorCode& ec, tcp::socket socket);
+    std::size_t nextContext = 0;
+    void TrimLater();
 };
 
 namespace {
@@ -296,7 +308,7 @@ private:
         m_phase = Phase::Head;
         m_version = 11;
         m_headOnly = false;
-        m_parser.emplace();
+        m_parser = std::make_unique<http::request_parser<http::string_body>>();
         m_parser->header_limit(static_cast<std::uint32_t>(Limits().maxHeadBytes));
         m_parser->body_limit(Limits().maxBodyBytes);
         Arm(Clock::now() + Limits().head);
@@ -474,7 +486,9 @@ private:
     }
 
     void Log(const Reply& reply) const {
-        if (!reply.reason.empty()) {
+        if (reply.status == 408) {
+            m_front.slowWarning.Write("server: refused (408): " + reply.reason);
+        } else if (!reply.reason.empty()) {
             const ServerLogLevel level = m_protocolRefusal     ? ServerLogLevel::Warning
                                          : reply.status >= 500 ? ServerLogLevel::Error
                                          : reply.routine       ? ServerLogLevel::Info
@@ -500,7 +514,7 @@ private:
         Log(reply);
         m_protocolRefusal = false;
         const bool keepAlive = m_keepAlive && !close && !m_front.stopping;
-        m_response.emplace();
+        m_response = std::make_unique<http::response<http::string_body>>();
         m_response->version(m_version ? m_version : 11);
         m_response->result(static_cast<unsigned>(reply.status));
         m_response->set(http::field::content_type, reply.contentType);
@@ -578,8 +592,9 @@ private:
     tcp::socket m_socket;
     asio::steady_timer m_timer;
     beast::flat_buffer m_buffer;
-    std::optional<http::request_parser<http::string_body>> m_parser;
-    std::optional<http::response<http::string_body>> m_response;
+    // Made for each request and reply only: an idle connection keeps neither.
+    std::unique_ptr<http::request_parser<http::string_body>> m_parser;
+    std::unique_ptr<http::response<http::string_body>> m_response;
     Phase m_phase = Phase::Idle;
     bool m_timedOut = false;
     unsigned m_timerGeneration = 0;
@@ -645,10 +660,31 @@ void HttpFront::Impl::OnAccept(const ErrorCode& ec, tcp::socket socket) {
             return;
         }
     }
-    auto session = std::make_shared<Session>(*this, std::move(socket));
-    table.Add(session, session->links);
-    asio::post(session->Executor(), [session] { session->Start(); });
+    // The session is made on its own thread, apart from the socket's state in the reactor (kept
+    // there for reuse), so more of its memory can go back to the system when it ends.
+    const asio::any_io_executor executor = socket.get_executor();
+    asio::post(executor, [this, socket = std::move(socket)]() mutable {
+        auto session = std::make_shared<Session>(*this, std::move(socket));
+        table.Add(session, session->links);
+        session->Start();
+    });
     Accept();
+}
+
+// After a crowd of connections has gone, the allocator keeps what they used; handing it back to the
+// system lets the server's memory return to its size before the crowd.
+void HttpFront::Impl::TrimLater() {
+    constexpr std::size_t kCrowd = 1000;
+    trimTimer->expires_after(std::chrono::seconds(5));
+    trimTimer->async_wait([this](ErrorCode ec) {
+        if (ec) {
+            return;
+        }
+        if (table.TakePeak() >= table.Count() + kCrowd) {
+            malloc_trim(0);
+        }
+        TrimLater();
+    });
 }
 
 HttpFront::HttpFront(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
@@ -703,6 +739,8 @@ std::unique_ptr<HttpFront> HttpFront::Start(const HttpOptions& options, std::vec
     impl->port = acceptor.local_endpoint(ec).port();
     impl->acceptRetry.emplace(first);
     impl->Accept();
+    impl->trimTimer.emplace(first);
+    impl->TrimLater();
     for (auto& context : impl->contexts) {
         impl->guards.push_back(asio::make_work_guard(*context));
         impl->threads.emplace_back([&io = *context] { io.run(); });
@@ -730,6 +768,7 @@ void HttpFront::Stop() {
         ErrorCode ec;
         impl.acceptor->close(ec);
         impl.acceptRetry->cancel();
+        impl.trimTimer->cancel();
     });
     for (const std::shared_ptr<Session>& session : impl.table.Snapshot()) {
         asio::post(session->Executor(), [session] { session->Drain(); });
