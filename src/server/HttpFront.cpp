@@ -447,7 +447,10 @@ private:
         }
     }
 
-    // Hands the request to the work pool; the reply comes back to this session's thread.
+    // Hands the request to the work pool. The pool thread starts the reply itself, so it goes out
+    // without waiting for an I/O thread: nothing else touches the session while it is Busy (the
+    // timer is disarmed; Drain and Evict only read the phase), and the write completes on the
+    // session's own thread.
     void Dispatch() {
         m_phase = Phase::Busy;
         m_timer.cancel();
@@ -457,10 +460,7 @@ private:
         m_parser.reset();
         const Route* route = m_route;
         auto job = [self = shared_from_this(), route, rest = std::move(m_rest), body = std::move(body)] {
-            Reply reply = route->handler(rest, body);
-            asio::post(self->Executor(), [self, reply = std::move(reply)]() mutable {
-                self->Answer(std::move(reply), {}, false);
-            });
+            self->Answer(route->handler(rest, body), {}, false);
         };
         if (!m_front.pool->TryPost(std::move(job))) {
             Reply r = Protocol(503, "the storage queue is full (" +
@@ -595,9 +595,9 @@ private:
     // Made for each request and reply only: an idle connection keeps neither.
     std::unique_ptr<http::request_parser<http::string_body>> m_parser;
     std::unique_ptr<http::response<http::string_body>> m_response;
-    Phase m_phase = Phase::Idle;
+    std::atomic<Phase> m_phase{Phase::Idle}; // read by Drain and Evict while a pool thread answers
     bool m_timedOut = false;
-    unsigned m_timerGeneration = 0;
+    std::atomic<unsigned> m_timerGeneration{0}; // read by a stale timer handler likewise
     Clock::time_point m_bodyStart{};
     std::size_t m_bodyBytes = 0;
     // The request being answered.

@@ -1,6 +1,7 @@
 #include "server/WorkPool.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace halvex::server {
 
@@ -24,8 +25,11 @@ bool WorkPool::TryPost(std::function<void()> job) {
             return false;
         }
         m_queue.push_back(std::move(job));
+        m_queued.store(m_queue.size(), std::memory_order_relaxed);
     }
-    m_wake.notify_one();
+    if (m_spinning.load() == 0) { // else a thread looking for work takes it without a wake-up
+        m_wake.notify_one();
+    }
     return true;
 }
 
@@ -44,6 +48,14 @@ void WorkPool::Stop() {
 
 void WorkPool::Run() {
     for (;;) {
+        // Requests come in bursts: a thread that just finished looks for the next job a moment
+        // before it sleeps, which saves a wake-up (tens of microseconds, far more on a busy machine).
+        const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+        m_spinning.fetch_add(1);
+        while (m_queued.load(std::memory_order_relaxed) == 0 &&
+               std::chrono::steady_clock::now() < spinUntil) {
+        }
+        m_spinning.fetch_sub(1); // before the queue is looked at under the lock: see TryPost
         std::function<void()> job;
         {
             std::unique_lock lock(m_mutex);
@@ -53,6 +65,7 @@ void WorkPool::Run() {
             }
             job = std::move(m_queue.front());
             m_queue.pop_front();
+            m_queued.store(m_queue.size(), std::memory_order_relaxed);
         }
         job();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -37,6 +38,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_queue;
+    std::atomic<std::size_t> m_queued{0};   // m_queue.size(), for threads looking without the lock
+    std::atomic<std::size_t> m_spinning{0}; // threads looking for work before they sleep
     bool m_stopping = false;
     std::vector<std::thread> m_threads;
 };

@@ -1,8 +1,8 @@
-// The game server against a store of a million players: ranking requests (20006) from 8 concurrent
-// clients on loopback, and the rank lookup of one player. The store is built once per run into a
-// temporary file by one bulk import.
+// The game server against a store of a million players: ranking requests (20006) from 8 and from
+// 64 concurrent clients on loopback, and the rank lookup of one player. The store is built once per
+// run into a temporary file by one bulk import.
 //
-// Budgets: 20006 at >= 10,000 requests/s with p99 < 10 ms; one rank lookup < 1 ms.
+// Budgets: 20006 from 8 clients at >= 20,000 requests/s with p99 < 5 ms; one rank lookup < 1 ms.
 
 #include "server/GameServer.h"
 #include "server/GameService.h"
@@ -29,8 +29,7 @@ namespace {
 using namespace halvex::server;
 
 constexpr int kPlayers = 1'000'000;
-constexpr int kClients = 8;
-constexpr int kRequestsPerClient = 2500;
+constexpr int kRequests = 20000; // per iteration, shared among the clients
 
 std::string Machine(int i) {
     char buffer[16];
@@ -115,9 +114,12 @@ double Percentile(std::vector<double>& values, double p) {
     return values[at];
 }
 
-// One iteration: kClients threads, each with its own keep-alive connection, send kRequestsPerClient
-// ranking requests for random players. Items are requests; p50/p99 are in milliseconds.
+// One iteration: state.range(0) client threads, each with its own keep-alive connection, send
+// kRequests ranking requests for random players between them. Items are requests; p50/p99 are in
+// milliseconds.
 void BM_RankQuest20006(benchmark::State& state) {
+    const int clients = static_cast<int>(state.range(0));
+    const int requestsPerClient = kRequests / clients;
     if (!Store::Get().Ok()) {
         state.SkipWithError("the store could not be built");
         return;
@@ -137,23 +139,23 @@ void BM_RankQuest20006(benchmark::State& state) {
     std::vector<double> latencies;
     std::int64_t failures = 0;
     for (auto _ : state) {
-        std::vector<std::vector<double>> perClient(kClients);
+        std::vector<std::vector<double>> perClient(clients);
         std::atomic<int> ready{0};
         std::atomic<bool> go{false};
         std::atomic<std::int64_t> failed{0};
         std::vector<std::thread> threads;
-        for (int c = 0; c < kClients; ++c) {
+        for (int c = 0; c < clients; ++c) {
             threads.emplace_back([&, c] {
                 httplib::Client client("127.0.0.1", server->Port());
                 client.set_keep_alive(true);
                 client.set_tcp_nodelay(true);
                 std::mt19937 rng(static_cast<unsigned>(c) + 100);
                 std::vector<std::string> bodies;
-                for (int i = 0; i < kRequestsPerClient; ++i) {
+                for (int i = 0; i < requestsPerClient; ++i) {
                     bodies.push_back(Quest(Machine(static_cast<int>(rng() % kPlayers))));
                 }
                 std::vector<double>& mine = perClient[static_cast<std::size_t>(c)];
-                mine.reserve(kRequestsPerClient);
+                mine.reserve(requestsPerClient);
                 ++ready;
                 while (!go) {
                     std::this_thread::yield();
@@ -174,7 +176,7 @@ void BM_RankQuest20006(benchmark::State& state) {
                 }
             });
         }
-        while (ready < kClients) {
+        while (ready < clients) {
             std::this_thread::yield();
         }
         const auto start = std::chrono::steady_clock::now();
@@ -189,7 +191,7 @@ void BM_RankQuest20006(benchmark::State& state) {
         }
         failures += failed;
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kClients * kRequestsPerClient);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * clients * requestsPerClient);
     state.counters["p50_ms"] = Percentile(latencies, 0.50);
     state.counters["p99_ms"] = Percentile(latencies, 0.99);
     state.counters["max_ms"] =
@@ -197,7 +199,13 @@ void BM_RankQuest20006(benchmark::State& state) {
     state.counters["failures"] = static_cast<double>(failures);
     server->Stop();
 }
-BENCHMARK(BM_RankQuest20006)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RankQuest20006)
+    ->ArgName("clients")
+    ->Arg(8)
+    ->Arg(64)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // The rank of one random player through the storage interface (player row, best row, order statistic).
 void BM_RankLookup(benchmark::State& state) {
