@@ -4,6 +4,7 @@
 #include "server/WorkPool.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -237,11 +238,13 @@ public:
         ErrorCode ec;
         // Small replies: without this, Nagle and delayed acknowledgements add 40 ms to requests.
         m_socket.set_option(tcp::no_delay(true), ec);
+        m_socket.non_blocking(true, ec); // a reply written at once never waits: see Answer
         WaitForRequest();
     }
 
     // The cap was reached and this connection was idle the longest.
     void Evict() {
+        std::lock_guard lock(m_handoff);
         if (m_phase == Phase::Idle) {
             Close();
         }
@@ -249,6 +252,7 @@ public:
 
     // The server stops: what is not being answered closes now; an answer being made still goes out.
     void Drain() {
+        std::lock_guard lock(m_handoff);
         if (m_phase == Phase::Idle || m_phase == Phase::Head || m_phase == Phase::Body) {
             Close();
         }
@@ -447,10 +451,10 @@ private:
         }
     }
 
-    // Hands the request to the work pool. The pool thread starts the reply itself, so it goes out
-    // without waiting for an I/O thread: nothing else touches the session while it is Busy (the
-    // timer is disarmed; Drain and Evict only read the phase), and the write completes on the
-    // session's own thread.
+    // Hands the request to the work pool. The pool thread writes the reply itself and sets the
+    // connection waiting again, so neither the reply nor the next request waits for an I/O thread
+    // to wake. Nothing else touches the session while it is Busy: its timer is disarmed, and Drain
+    // and Evict wait on m_handoff. What the socket does next completes on the session's thread.
     void Dispatch() {
         m_phase = Phase::Busy;
         m_timer.cancel();
@@ -508,46 +512,77 @@ private:
 
     // Writes the reply; `retryAfter` non-empty adds that header, `close` ends the connection after.
     void Answer(Reply reply, std::string_view retryAfter, bool close) {
+        std::lock_guard lock(m_handoff);
         if (m_phase == Phase::Closed) {
             return;
         }
         Log(reply);
         m_protocolRefusal = false;
         const bool keepAlive = m_keepAlive && !close && !m_front.stopping;
-        m_response = std::make_unique<http::response<http::string_body>>();
-        m_response->version(m_version ? m_version : 11);
-        m_response->result(static_cast<unsigned>(reply.status));
-        m_response->set(http::field::content_type, reply.contentType);
+        const auto status = static_cast<unsigned>(reply.status);
+        std::string& head = m_outHead;
+        head = m_version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
+        head += std::to_string(status);
+        head += ' ';
+        const beast::string_view phrase = http::obsolete_reason(static_cast<http::status>(status));
+        head.append(phrase.data(), phrase.size());
+        head += "\r\nContent-Type: " + reply.contentType;
+        head += "\r\nContent-Length: " + std::to_string(reply.body.size());
         if (!m_allow.empty()) {
-            m_response->set(http::field::allow, m_allow);
+            head += "\r\nAllow: " + m_allow;
             m_allow.clear();
         }
         if (!retryAfter.empty()) {
-            m_response->set(http::field::retry_after,
-                            beast::string_view(retryAfter.data(), retryAfter.size()));
+            head += "\r\nRetry-After: ";
+            head += retryAfter;
         }
-        m_response->keep_alive(keepAlive);
-        const std::size_t size = reply.body.size();
-        if (m_headOnly) {
-            m_response->content_length(size);
-        } else {
-            m_response->body() = std::move(reply.body);
-            m_response->prepare_payload();
+        if (!keepAlive) {
+            head += "\r\nConnection: close";
+        } else if (m_version == 10) {
+            head += "\r\nConnection: keep-alive";
         }
+        head += "\r\n\r\n";
+        m_outBody = m_headOnly ? std::string() : std::move(reply.body);
         m_phase = Phase::Writing;
-        Arm(Clock::now() + Limits().writeGrace + AtRate(size));
-        http::async_write(m_socket, *m_response,
-                          [self = shared_from_this(), keepAlive](ErrorCode ec, std::size_t) {
-                              self->m_response.reset();
-                              if (ec || self->m_phase != Phase::Writing) {
-                                  self->Close();
-                              } else if (!keepAlive) {
-                                  self->Linger();
-                              } else {
-                                  self->m_target.clear();
-                                  self->WaitForRequest();
-                              }
-                          });
+        // Most replies fit the socket's buffer and go out at once, from whichever thread made them;
+        // only the rest of a large one waits for the socket on the I/O thread.
+        ErrorCode ec;
+        const std::array<asio::const_buffer, 2> out = {asio::buffer(m_outHead), asio::buffer(m_outBody)};
+        const std::size_t written = m_socket.write_some(out, ec);
+        if (ec && ec != asio::error::would_block) {
+            Close();
+            return;
+        }
+        const std::size_t total = m_outHead.size() + m_outBody.size();
+        if (written == total) {
+            AfterReply(keepAlive);
+            return;
+        }
+        std::array<asio::const_buffer, 2> rest = out;
+        const std::size_t fromHead = std::min(written, m_outHead.size());
+        rest[0] += fromHead;
+        rest[1] += written - fromHead;
+        Arm(Clock::now() + Limits().writeGrace + AtRate(total - written));
+        asio::async_write(m_socket, rest, [self = shared_from_this(), keepAlive](ErrorCode e, std::size_t) {
+            if (e || self->m_phase != Phase::Writing) {
+                self->Close();
+            } else {
+                self->AfterReply(keepAlive);
+            }
+        });
+    }
+
+    void AfterReply(bool keepAlive) {
+        if (m_outBody.capacity() > 4096) {
+            std::string().swap(m_outBody); // an idle connection keeps no reply
+        }
+        m_outBody.clear();
+        m_target.clear();
+        if (keepAlive) {
+            WaitForRequest();
+        } else {
+            Linger();
+        }
     }
 
     // Ends a connection whose client may still be sending: stop sending, drop what arrives until
@@ -594,7 +629,11 @@ private:
     beast::flat_buffer m_buffer;
     // Made for each request and reply only: an idle connection keeps neither.
     std::unique_ptr<http::request_parser<http::string_body>> m_parser;
-    std::unique_ptr<http::response<http::string_body>> m_response;
+    std::string m_outHead; // the reply being written
+    std::string m_outBody;
+    // Held while a reply is made and the connection goes back to waiting, which a pool thread may
+    // do: Drain and Evict, posted from other threads, then wait for it to finish.
+    std::mutex m_handoff;
     std::atomic<Phase> m_phase{Phase::Idle}; // read by Drain and Evict while a pool thread answers
     bool m_timedOut = false;
     std::atomic<unsigned> m_timerGeneration{0}; // read by a stale timer handler likewise
