@@ -25,10 +25,10 @@ function(halvex_library name)
     halvex_warnings(${name})
 endfunction()
 
-# halvex_test(<name> SOURCES ... DEPS ... [LABEL unit|integration]): one GoogleTest executable,
-# every case listed in CTest.
+# halvex_test(<name> SOURCES ... DEPS ... [LABEL unit|integration] [SERIAL]): one GoogleTest
+# executable, every case listed in CTest; SERIAL cases run alone (they measure time under load).
 function(halvex_test name)
-    cmake_parse_arguments(ARG "" "LABEL" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "SERIAL" "LABEL" "SOURCES;DEPS" ${ARGN})
     if(NOT ARG_LABEL)
         set(ARG_LABEL unit)
     endif()
@@ -36,7 +36,11 @@ function(halvex_test name)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
     target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
     halvex_warnings(${name})
-    gtest_discover_tests(${name} PROPERTIES LABELS ${ARG_LABEL} DISCOVERY_TIMEOUT 60)
+    if(ARG_SERIAL)
+        gtest_discover_tests(${name} PROPERTIES LABELS ${ARG_LABEL} RUN_SERIAL TRUE DISCOVERY_TIMEOUT 60)
+    else()
+        gtest_discover_tests(${name} PROPERTIES LABELS ${ARG_LABEL} DISCOVERY_TIMEOUT 60)
+    endif()
 endfunction()
 
 # halvex_bench(<name> SOURCES ... DEPS ...): a Google Benchmark program, run by scripts/bench only.

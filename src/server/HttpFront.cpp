@@ -330,7 +330,8 @@ private:
             } else if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
                 Refuse(431, "request head over " + std::to_string(Limits().maxHeadBytes) + " bytes");
             } else if (ec == http::error::body_limit) {
-                Refuse(413, "body of " + std::to_string(m_parser->content_length().value_or(0)) +
+                const auto declared = m_parser->get()[http::field::content_length];
+                Refuse(413, "body of " + Printable(std::string_view(declared.data(), declared.size())) +
                                 " bytes is over the limit");
             } else if (IsHttpError(ec) && ec != http::error::end_of_stream &&
                        ec != http::error::partial_message) {
