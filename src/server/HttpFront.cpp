@@ -11,6 +11,7 @@
 #include <boost/beast/http.hpp>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <list>
 #include <malloc.h>
 #include <mutex>
@@ -79,57 +80,36 @@ bool IsHttpError(const ErrorCode& ec) {
 
 class Session;
 
-// The open connections: their number against the cap, and the idle ones in the order they fell
-// idle, so the oldest idle one is closed first when the cap is reached.
+// The open connections: their number against the cap, and a way to find the ones idle the longest.
+// Sessions note when they fell idle themselves, so a request takes no lock here.
 class ConnectionTable {
 public:
     using List = std::list<std::weak_ptr<Session>>;
+    using Candidates = std::deque<std::pair<std::int64_t, std::weak_ptr<Session>>>;
 
-    // A session's places in the lists; guarded by the table's mutex.
+    // A session's place in the list; guarded by the table's mutex.
     struct Links {
         List::iterator all;
-        List::iterator idle;
-        bool inIdle = false;
     };
 
     void Add(const std::shared_ptr<Session>& session, Links& links) {
         std::lock_guard lock(m_mutex);
         links.all = m_all.insert(m_all.end(), session);
         ++m_count;
-        m_peak = std::max(m_peak, m_count);
+        m_peak = std::max(m_peak, m_count.load());
     }
 
     void Remove(Links& links) {
         {
             std::lock_guard lock(m_mutex);
             m_all.erase(links.all);
-            if (links.inIdle) {
-                m_idle.erase(links.idle);
-                links.inIdle = false;
-            }
             --m_count;
         }
         m_changed.notify_all();
     }
 
-    void MarkIdle(const std::shared_ptr<Session>& session, Links& links) {
-        std::lock_guard lock(m_mutex);
-        if (!links.inIdle) {
-            links.idle = m_idle.insert(m_idle.end(), session);
-            links.inIdle = true;
-        }
-    }
-
-    void LeaveIdle(Links& links) {
-        std::lock_guard lock(m_mutex);
-        if (links.inIdle) {
-            m_idle.erase(links.idle);
-            links.inIdle = false;
-        }
-    }
-
-    // The session idle the longest, taken out of the idle list; null when none is idle.
-    std::shared_ptr<Session> TakeOldestIdle();
+    // Up to `count` idle sessions with the time each fell idle, the longest idle first.
+    Candidates OldestIdle(std::size_t count) const;
 
     std::vector<std::shared_ptr<Session>> Snapshot() const {
         std::lock_guard lock(m_mutex);
@@ -143,10 +123,7 @@ public:
         return out;
     }
 
-    std::size_t Count() const {
-        std::lock_guard lock(m_mutex);
-        return m_count;
-    }
+    std::size_t Count() const { return m_count; }
 
     // The most connections open at once since the last call, which starts counting anew.
     std::size_t TakePeak() {
@@ -164,8 +141,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     List m_all;
-    List m_idle;
-    std::size_t m_count = 0;
+    std::atomic<std::size_t> m_count{0};
     std::size_t m_peak = 0;
 };
 
@@ -214,6 +190,8 @@ struct HttpFront::Impl {
 
     void Accept();
     void OnAccept(const ErrorCode& ec, tcp::socket socket);
+    bool EvictOldestIdle();
+    ConnectionTable::Candidates evictionCandidates; // the acceptor's thread only
     std::size_t nextContext = 0;
     void TrimLater();
 };
@@ -242,10 +220,13 @@ public:
         WaitForRequest();
     }
 
-    // The cap was reached and this connection was idle the longest.
-    void Evict() {
+    // When the connection fell idle (steady clock, nanoseconds); -1 while it is not idle.
+    std::int64_t IdleSince() const { return m_idleSince.load(std::memory_order_relaxed); }
+
+    // The cap was reached and this connection has been idle the longest, since `since`.
+    void Evict(std::int64_t since) {
         std::lock_guard lock(m_handoff);
-        if (m_phase == Phase::Idle) {
+        if (m_phase == Phase::Idle && IdleSince() == since) {
             Close();
         }
     }
@@ -296,10 +277,10 @@ private:
         // An idle connection keeps no buffer: thousands of them cost little.
         m_buffer.clear();
         m_buffer.shrink_to_fit();
-        m_front.table.MarkIdle(shared_from_this(), links);
+        m_idleSince.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
         Arm(Clock::now() + Limits().idle);
         m_socket.async_wait(tcp::socket::wait_read, [self = shared_from_this()](ErrorCode ec) {
-            self->m_front.table.LeaveIdle(self->links);
+            self->m_idleSince.store(-1, std::memory_order_relaxed);
             if (ec || self->m_phase != Phase::Idle) {
                 self->Close(); // timed out, evicted, drained or broken
                 return;
@@ -636,6 +617,7 @@ private:
     // do: Drain and Evict, posted from other threads, then wait for it to finish.
     std::mutex m_handoff;
     std::atomic<Phase> m_phase{Phase::Idle}; // read by Drain and Evict while a pool thread answers
+    std::atomic<std::int64_t> m_idleSince{-1};
     bool m_timedOut = false;
     std::atomic<unsigned> m_timerGeneration{0}; // read by a stale timer handler likewise
     Clock::time_point m_bodyStart{};
@@ -652,17 +634,31 @@ private:
     bool m_protocolRefusal = false;
 };
 
-std::shared_ptr<Session> ConnectionTable::TakeOldestIdle() {
-    std::lock_guard lock(m_mutex);
-    while (!m_idle.empty()) {
-        std::shared_ptr<Session> session = m_idle.front().lock();
-        m_idle.pop_front();
-        if (session) {
-            session->links.inIdle = false;
-            return session;
+ConnectionTable::Candidates ConnectionTable::OldestIdle(std::size_t count) const {
+    // Every session is held while the lock is: one released in here could end and take the lock.
+    std::vector<std::shared_ptr<Session>> sessions;
+    {
+        std::lock_guard lock(m_mutex);
+        sessions.reserve(m_all.size());
+        for (const auto& weak : m_all) {
+            if (auto session = weak.lock()) {
+                sessions.push_back(std::move(session));
+            }
         }
     }
-    return nullptr;
+    std::vector<std::pair<std::int64_t, Session*>> idle;
+    for (const auto& session : sessions) {
+        if (const std::int64_t since = session->IdleSince(); since >= 0) {
+            idle.emplace_back(since, session.get());
+        }
+    }
+    count = std::min(count, idle.size());
+    std::partial_sort(idle.begin(), idle.begin() + static_cast<std::ptrdiff_t>(count), idle.end());
+    Candidates out;
+    for (std::size_t i = 0; i < count; ++i) {
+        out.emplace_back(idle[i].first, idle[i].second->weak_from_this());
+    }
+    return out;
 }
 
 } // namespace
@@ -689,9 +685,7 @@ void HttpFront::Impl::OnAccept(const ErrorCode& ec, tcp::socket socket) {
         return;
     }
     if (table.Count() >= options.maxConnections) {
-        if (std::shared_ptr<Session> oldest = table.TakeOldestIdle()) {
-            asio::post(oldest->Executor(), [oldest] { oldest->Evict(); });
-        } else {
+        if (!EvictOldestIdle()) {
             ErrorCode ignored;
             socket.close(ignored);
             capWarning.Write("server: refused a connection: " + std::to_string(options.maxConnections) +
@@ -709,6 +703,26 @@ void HttpFront::Impl::OnAccept(const ErrorCode& ec, tcp::socket socket) {
         session->Start();
     });
     Accept();
+}
+
+// Closes the connection idle the longest; false when none is idle. The oldest few are found at once
+// and used up one by one, so a flood at the cap costs one look over the connections per batch.
+bool HttpFront::Impl::EvictOldestIdle() {
+    for (int look = 0; look < 2; ++look) {
+        while (!evictionCandidates.empty()) {
+            auto [since, weak] = std::move(evictionCandidates.front());
+            evictionCandidates.pop_front();
+            std::shared_ptr<Session> session = weak.lock();
+            if (session && session->IdleSince() == since) { // still idle since then: still the oldest
+                asio::post(session->Executor(), [session, since] { session->Evict(since); });
+                return true;
+            }
+        }
+        if (look == 0) {
+            evictionCandidates = table.OldestIdle(std::max<std::size_t>(1, options.maxConnections / 64));
+        }
+    }
+    return false;
 }
 
 // After a crowd of connections has gone, the allocator keeps what they used; handing it back to the
