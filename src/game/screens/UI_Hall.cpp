@@ -392,6 +392,10 @@ void UI_Hall::CanGetCar() {
     if (Shop) {
         Shop->Close();
     }
+    // A shop the player can enter stays open once it opened, to choose between owned cars.
+    if (gameMain && gameMain->ShopEnabled && Info(GameInfo::IsShopOpen) == 1) {
+        UnlockShop();
+    }
 }
 
 void UI_Hall::UnlockShop() {

@@ -41,10 +41,8 @@ T* At(const std::vector<engine::Ref<T>>& list, std::int32_t i) {
                                                                : nullptr;
 }
 
-/// Car 0 and theme 0 are every player's from the start, even before anything stored them.
 bool Owned(const std::vector<bool>& table, std::int32_t i) {
-    return i == 0 ||
-           (i > 0 && static_cast<std::size_t>(i) < table.size() && table[static_cast<std::size_t>(i)]);
+    return i >= 0 && static_cast<std::size_t>(i) < table.size() && table[static_cast<std::size_t>(i)];
 }
 
 void ScaleTheme(engine::RectTransform* rect, float scale) {
