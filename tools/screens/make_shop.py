@@ -25,13 +25,13 @@ CAR_BUTTONS = ["btn_ZiXingChe", "btn_BJiChe", "btn_SanLunChe", "btn_ShengHuaChe"
                "btn_ZiXingCheL", "btn_BJiCheH", "btn_SanLunCheM", "btn_MoTuoChe"]
 THEME_BUTTONS = ["btn_Lan", "btn_Cheng", "btn_Zi"] + ["btn_Theme%d" % i for i in range(3, 8)]
 
-TOP_END = 190
-BOTTOM_END = 380
+TOP_END = 180
+BOTTOM_END = 340
 MIDDLE_Y = (BOTTOM_END - TOP_END) / 2
-ENTRY = (190, 262)
+ENTRY = (190, 250)
 COLUMNS = 4
 CELL_X = 256
-CELL_Y = 350
+CELL_Y = 330
 SWATCH = 96
 SWATCH_X = 126
 CONTENT = "Bg/Content/"
@@ -62,20 +62,23 @@ def lock(name, r, size):
 def car_entry(i, pos):
     name = CAR_BUTTONS[i] if i < len(CAR_BUTTONS) else "btn_Car%d" % i
     path = CONTENT + "Middle/Cars/" + name + "/"
-    cover = node("Mask", rect((0.5, 1), pivot=(0.5, 1), size=(ENTRY[0] - 12, 190), pos=(0, -6)),
-                 [shape("#050818E0", 26, raycast=True)], [
-                     lock("Lock", rect((0.5, 1), size=(60, 60), pos=(0, -46)), 44),
-                     node("GetConent", rect((0, 0), (1, 0), pivot=(0.5, 0), size=(-20, 104), pos=(0, 8)),
+    # The cover dims the picture rather than hiding it: a locked car is still shown.
+    cover = node("Mask", rect((0.5, 1), pivot=(0.5, 1), size=(ENTRY[0] - 12, 180), pos=(0, -6)),
+                 [shape("#05081870", 26, raycast=True)], [
+                     lock("Lock", rect((1, 1), size=(44, 44), pos=(-26, -28)), 32),
+                     node("Band", rect((0, 0), (1, 0), pivot=(0.5, 0), size=(0, 96), pos=(0, 0)),
+                          [shape("#050818E8", 20)]),
+                     node("GetConent", rect((0, 0), (1, 0), pivot=(0.5, 0), size=(-16, 92), pos=(0, 2)),
                           [wrapped(24, "#D8DEFF")]),
                  ], active=False)
     entry = pill(name, rect(size=ENTRY, pos=pos), CYAN, MAGENTA, 30,
                  [pressable(), {"type": "ShopItemCtrl", "fields": {
                      "Rect": path[:-1], "Mask": path + "Mask", "Rank": path + "Rank",
                      "GetConent": path + "Mask/GetConent", "Icon": path + "Car"}}], [
-                     node("Car", rect((0.5, 1), pivot=(0.5, 1), size=(170, 170), pos=(0, -14)),
+                     node("Car", rect((0.5, 1), pivot=(0.5, 1), size=(164, 164), pos=(0, -12)),
                           [{"type": "Image", "fields": {"sprite": TEXTURE + "/Car/car%d" % i, "preserveAspect": True,
                                                         "raycastTarget": False}}]),
-                     node("Rank", rect((0.5, 0), pivot=(0.5, 0), size=(ENTRY[0] - 16, 54), pos=(0, 12)),
+                     node("Rank", rect((0.5, 0), pivot=(0.5, 0), size=(ENTRY[0] - 16, 50), pos=(0, 10)),
                           [text("", 34, "#FFFFFF", best_fit=True, overflow=False)]),
                      cover,
                  ], glow=12)
@@ -89,8 +92,8 @@ def theme_swatch(i, color, x):
         node("Rim", stretch(8), [shape(color, 22, softness=1)]),
         node("Picture", stretch(-4), [{"type": "Image", "fields": {
             "sprite": TEXTURE + "/Theme/theme%d" % i, "raycastTarget": True}}]),
-        node("Close", stretch(), [shape("#050818D0", 18, raycast=True)], [
-            lock("Lock", rect(size=(50, 50)), 40),
+        node("Close", stretch(), [shape("#05081890", 18, raycast=True)], [
+            lock("Lock", rect(size=(50, 50)), 36),
         ], active=False),
     ])
 
@@ -109,7 +112,7 @@ def top_bar():
         node("SGold", rect((0, 0.5), pivot=(0, 0.5), size=(170, 80), pos=(102, 0)),
              [text("0", 52, GOLD, best_fit=True, overflow=False)]),
     ], glow=14)
-    return node("Top", rect((0, 1), (1, 1), pivot=(0.5, 1), size=(-72, 130), pos=(0, -40)), [], [back, title, gold])
+    return node("Top", rect((0, 1), (1, 1), pivot=(0.5, 1), size=(-72, 130), pos=(0, -36)), [], [back, title, gold])
 
 
 def middle(cars, colors):
@@ -131,22 +134,22 @@ def middle(cars, colors):
         theme_paths.append(CONTENT + "Middle/Themes/" + name)
         close_paths.append(CONTENT + "Middle/Themes/" + name + "/Close")
     # Heading, grid, heading, swatches, from the top of the group down.
-    total = 60 + grid_h + 70 + 150
+    total = 50 + grid_h + 60 + 130
     top = total / 2
     group = node("Middle", rect(size=(1080, total), pos=(0, MIDDLE_Y)), [], [
-        words("CarsTitle", rect(size=(700, 56), pos=(0, top - 28)), "赛车", "CARS", 44, CYAN),
+        words("CarsTitle", rect(size=(700, 60), pos=(0, top - 25)), "赛车", "CARS", 40, CYAN),
     ])
-    cars_node = node("Cars", rect(size=(1080, grid_h), pos=(0, top - 60 - grid_h / 2)), [], entries)
-    themes_title = words("ThemesTitle", rect(size=(700, 56), pos=(0, top - 60 - grid_h - 35)), "主题", "THEMES",
-                         44, CYAN)
-    themes_node = node("Themes", rect(size=(1080, 150), pos=(0, top - 60 - grid_h - 70 - 75)), [], swatches)
+    cars_node = node("Cars", rect(size=(1080, grid_h), pos=(0, top - 50 - grid_h / 2)), [], entries)
+    themes_title = words("ThemesTitle", rect(size=(700, 60), pos=(0, top - 50 - grid_h - 30)), "主题", "THEMES",
+                         40, CYAN)
+    themes_node = node("Themes", rect(size=(1080, 130), pos=(0, top - 50 - grid_h - 60 - 65)), [], swatches)
     group["children"] += [cars_node, themes_title, themes_node]
     return group, car_paths, theme_paths, close_paths
 
 
 def bottom():
     toggle_row = switch("Range", 0, "随机赛车", "RANDOM CAR", parent=CONTENT + "Bottom/")
-    toggle_row["rect"] = rect((0.5, 0), pivot=(0.5, 0), size=(760, 110), pos=(0, 240))
+    toggle_row["rect"] = rect((0.5, 0), pivot=(0.5, 0), size=(760, 110), pos=(0, 220))
     price = node("Price", rect((1, 0.5), pivot=(1, 0.5), size=(250, 96), pos=(-40, 0)), [], [
         node("Face", stretch(), [shape("#050818", 48, top="#1B2450")]),
         coin("Coin", rect((0, 0.5), size=(64, 64), pos=(46, 0))),
@@ -161,9 +164,9 @@ def bottom():
         price,
     ])
     mask = node("DrawMask", rect(size=(776, 186)), [shape("#050818D8", 93, raycast=True)], [
-        lock("Lock", rect((0, 0.5), size=(80, 80), pos=(110, 0)), 60),
+        lock("Lock", rect((0, 0.5), size=(80, 80), pos=(76, 0)), 56),
     ], active=False)
-    holder = node("DrawSlot", rect((0.5, 0), pivot=(0.5, 0), size=(760, 170), pos=(0, 50)), [], [draw, mask])
+    holder = node("DrawSlot", rect((0.5, 0), pivot=(0.5, 0), size=(760, 170), pos=(0, 40)), [], [draw, mask])
     return node("Bottom", rect((0.5, 0), pivot=(0.5, 0), size=(1080, BOTTOM_END)), [], [toggle_row, holder])
 
 
@@ -213,14 +216,15 @@ def draw():
     content = node("Content", stretch(), [], [
         words("Title", rect((0.5, 1), size=(800, 90), pos=(0, -110)), "幸运抽奖", "LUCKY DRAW", 64, GOLD),
         words("Hint", rect((0.5, 1), size=(800, 60), pos=(0, -180)), "一辆新赛车", "A NEW CAR", 36, DIM),
+        node("Rank", rect(size=(800, 90), pos=(0, -270)), [text("", 64, "#FFFFFF", best_fit=True, overflow=False)],
+             active=False),
+        collect,
+        # Over the collect button while it rises, and the sparks over the box.
+        box,
         node("Burst", rect(size=(10, 10), pos=(0, 80)), [burst(count=28, color=GOLD, color2=MAGENTA, speed=900,
                                                                life=1.0, size=34)]),
         node("Burst2", rect(size=(10, 10), pos=(0, 80)), [burst(count=20, color=CYAN, color2="#FFFFFF", speed=600,
                                                                 life=1.3, size=22)]),
-        box,
-        node("Rank", rect(size=(800, 90), pos=(0, -270)), [text("", 64, "#FFFFFF", best_fit=True, overflow=False)],
-             active=False),
-        collect,
     ], active=False)
     panel = node("Bg", rect(size=(900, 1200), pos=(0, -2600)),
                  [{"type": "OpenUIAniCtrl", "fields": {"Child": "Bg/Content", "DurTime": 0.35,
