@@ -28,6 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -249,6 +251,18 @@ TEST_F(Shop, WithTheSettingOffTheShopButtonShowsTheWaitingText) {
     ASSERT_TRUE(Frames(10));
     EXPECT_EQ(ShopScreen(), nullptr);
     EXPECT_NE(Find<UI_Hall>(), nullptr);
+
+    // The same setting from settings.json, and the environment winning over the file.
+    std::ofstream(DataDir() / "settings.json") << R"({"shop": "on"})";
+    ASSERT_TRUE(Start(launch));
+    EXPECT_TRUE(Main().ShopEnabled);
+    ::setenv("HALVEX_SHOP", "off", 1);
+    ASSERT_TRUE(Start(launch));
+    ::unsetenv("HALVEX_SHOP");
+    EXPECT_FALSE(Main().ShopEnabled);
+    std::ofstream(DataDir() / "settings.json") << R"({"shop": "yes"})";
+    ASSERT_TRUE(Start(launch)) << "a bad value is skipped with a warning";
+    EXPECT_FALSE(Main().ShopEnabled);
 }
 
 } // namespace
