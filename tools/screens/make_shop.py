@@ -76,7 +76,7 @@ def car_entry(i, pos):
                      "Rect": path[:-1], "Mask": path + "Mask", "Rank": path + "Rank",
                      "GetConent": path + "Mask/GetConent", "Icon": path + "Car"}}], [
                      node("Car", rect((0.5, 1), pivot=(0.5, 1), size=(164, 164), pos=(0, -12)),
-                          [{"type": "Image", "fields": {"sprite": TEXTURE + "/Car/car%d" % i, "preserveAspect": True,
+                          [{"type": "Image", "fields": {"sprite": TEXTURE + "/Car/car%d_s" % i, "preserveAspect": True,
                                                         "raycastTarget": False}}]),
                      node("Rank", rect((0.5, 0), pivot=(0.5, 0), size=(ENTRY[0] - 16, 50), pos=(0, 10)),
                           [text("", 34, "#FFFFFF", best_fit=True, overflow=False)]),
@@ -91,7 +91,7 @@ def theme_swatch(i, color, x):
         node("Glow", stretch(24), [shape(color + "66", 30, softness=12)]),
         node("Rim", stretch(8), [shape(color, 22, softness=1)]),
         node("Picture", stretch(-4), [{"type": "Image", "fields": {
-            "sprite": TEXTURE + "/Theme/theme%d" % i, "raycastTarget": True}}]),
+            "sprite": TEXTURE + "/Theme/theme%d_s" % i, "raycastTarget": True}}]),
         node("Close", stretch(), [shape("#05081890", 18, raycast=True)], [
             lock("Lock", rect(size=(50, 50)), 36),
         ], active=False),
