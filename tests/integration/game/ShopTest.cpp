@@ -7,14 +7,17 @@
 #include "game/core/GameMain.h"
 #include "game/core/GameSetting.h"
 #include "game/data/SeveCtrl.h"
+#include "game/screens/SelectLevel.h"
 #include "game/screens/ShopItemCtrl.h"
 #include "game/screens/UI_Draw.h"
 #include "game/screens/UI_Hall.h"
+#include "game/screens/UI_Level.h"
 #include "game/screens/UI_Shop.h"
 #include "game/screens/UI_Tip.h"
 #include "game/ui/ScreenDriver.h"
 #include "game/world/PlayerCtrl.h"
 
+#include "engine/core/DateTime.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Material.h"
@@ -123,10 +126,28 @@ TEST_F(Shop, TheChosenCarAndThemeDriveTheNextRunsAndRandomChoicePicksAnotherOwne
     EXPECT_EQ(RunCar(), 2);
     ExpectThemeColour(2);
 
-    // The choice is saved: a level run after a restart uses it as well.
+    // The choice is saved: after a restart, a level started from the hall's level selection uses
+    // it as well.
     Launch level = ShopSession();
-    level.start = "level:0_0";
+    level.saved = {{GameInfo::TheKey, 5}};
+    level.savedText = {{GameInfoStr::MaxLevelPass, "0_1"},
+                       {GameInfoStr::CurrLevel, "0_0"},
+                       {GameInfoStr::LastKeyTime, std::to_string(engine::DateTime::Now().ticks)}};
     ASSERT_TRUE(Start(level));
+    ASSERT_TRUE(RunUntil([&] { return Find<UI_Hall>() != nullptr; }, 10));
+    ASSERT_TRUE(Frames(2));
+    ASSERT_TRUE(Screens().Press("btn_StartEndless"));
+    ASSERT_TRUE(RunUntil([&] { return Find<UI_Level>() != nullptr; }, 10));
+    ASSERT_TRUE(Frames(40));
+    SelectLevel* first = nullptr;
+    for (SelectLevel* b : App().scene().FindObjectsOfType<SelectLevel>()) {
+        if (b->Units == 0 && b->Num == 0 && !b->gameObject().IsDestroying()) {
+            first = b;
+        }
+    }
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(Shown(first->Open));
+    ASSERT_TRUE(engine::UIDriver(App().scene()).Press(first->Open->name(), &first->gameObject()));
     ASSERT_TRUE(RunUntilEvent("PLAYERISLOAD", 60));
     ASSERT_TRUE(Frames(5));
     EXPECT_EQ(Main().CurrMode, GameMain::GameMode::Level);
