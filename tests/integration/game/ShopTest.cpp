@@ -4,11 +4,13 @@
 
 #include "GameApp.h"
 #include "ScreenScenario.h"
+#include "game/common/AudioMgr.h"
 #include "game/core/GameMain.h"
 #include "game/core/GameSetting.h"
 #include "game/data/SeveCtrl.h"
 #include "game/screens/SelectLevel.h"
 #include "game/screens/ShopItemCtrl.h"
+#include "game/screens/UIBurst.h"
 #include "game/screens/UI_Draw.h"
 #include "game/screens/UI_Hall.h"
 #include "game/screens/UI_Level.h"
@@ -19,6 +21,7 @@
 
 #include "engine/core/DateTime.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/StringFormat.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Material.h"
 #include "engine/ui/Button.h"
@@ -224,6 +227,11 @@ TEST_P(ShopDraw, ThreeDrawsCostTheDoublingPriceAndGrantNewCarsUntilNoneIsLeft) {
         EXPECT_NEAR(draw->Box->AnchoredPosition().y, draw->DrawPos.y, 1e-3);
         EXPECT_TRUE(draw->Rank && draw->Rank->gameObject().activeInHierarchy());
         EXPECT_EQ(draw->Car->color().r, 1.0f);
+        for (const auto& effect : draw->PS) {
+            EXPECT_TRUE(effect && effect->IsPlaying()) << "the reveal's sparks";
+        }
+        EXPECT_FALSE(Main().AudioMgr->PlayersOf(engine::Format(GameMain::AudioPath, "a1SJCQWT")).empty())
+            << "the draw's sound";
         if (price == 100) {
             ASSERT_TRUE(Frames(6));
             Shot("draw-revealed");
