@@ -170,6 +170,13 @@ void PostStart(const StartRequest& start) {
     }
     LevelMapCtrl::DestoryMaps();
     if (start.shop) {
+        // A first launch's level run has lost its map: its car goes too, and nothing runs.
+        if (engine::GameObject* car = main.CurrPlayer.Get()) {
+            if (auto* ctrl = car->GetComponent<PlayerCtrl>()) {
+                ctrl->Die(nullptr);
+            }
+        }
+        main.CurrState = GameMain::GameState::Stop;
         if (main.UIMgr) {
             main.UIMgr->CreateUIByPath(engine::Format(GameMain::UIPath, "Shop"), true);
         }

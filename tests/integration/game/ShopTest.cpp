@@ -266,6 +266,19 @@ TEST_P(ShopDraw, ThreeDrawsCostTheDoublingPriceAndGrantNewCarsUntilNoneIsLeft) {
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, ShopDraw, ::testing::Values("Chinese", "English"));
 
+TEST_F(Shop, StartShopOnAFirstLaunchOpensTheShopInsteadOfTheFirstLevel) {
+    Launch launch = ShopSession();
+    launch.returningPlayer = false;
+    launch.start = "shop";
+    ASSERT_TRUE(Start(launch));
+    ASSERT_TRUE(ShopOpen());
+    ASSERT_TRUE(Frames(200));
+    EXPECT_NE(ShopScreen(), nullptr);
+    EXPECT_EQ(Main().CurrPlayer.Get(), nullptr) << "the first level's car is gone";
+    EXPECT_EQ(Main().CurrState, GameMain::GameState::Stop);
+    EXPECT_EQ(Probe().Count("GAMEOVER"), 0);
+}
+
 TEST_F(Shop, WithTheSettingOffTheShopButtonShowsTheWaitingText) {
     Launch launch = Session();
     launch.autopilot = false;
