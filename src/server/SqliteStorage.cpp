@@ -767,6 +767,10 @@ public:
         return !q.Failed();
     }
 
+    std::vector<std::pair<std::string, bool>> Backends() override {
+        return {{m_memory ? "records: sqlite in memory" : "records: sqlite " + m_path, Healthy()}};
+    }
+
     bool Flush() override {
         std::lock_guard lock(m_writeMutex);
         return m_memory || m_writer->Exec("PRAGMA wal_checkpoint(TRUNCATE)");
