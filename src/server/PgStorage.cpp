@@ -426,6 +426,7 @@ public:
         if (!lease.conn) {
             return false;
         }
+        Heal(*lease.conn);
         Conn& conn = *lease.conn;
         Transaction tx(conn);
         std::int64_t player = 0;
@@ -474,6 +475,7 @@ public:
         if (!lease.conn) {
             return false;
         }
+        Heal(*lease.conn);
         TopCache& cache = m_topCache[static_cast<std::size_t>(type) - 1];
         bool cached = false;
         {
@@ -528,6 +530,7 @@ public:
         if (!lease.conn) {
             return false;
         }
+        Heal(*lease.conn);
         Conn& conn = *lease.conn;
         Transaction tx(conn);
         std::int64_t player = 0;
@@ -598,6 +601,7 @@ public:
         if (!lease.conn) {
             return false;
         }
+        Heal(*lease.conn);
         {
             Result r = lease.conn->Run(
                 kTopRuns, Params().Add(chapter).Add(level).Add(static_cast<std::int64_t>(count)));
@@ -637,6 +641,7 @@ public:
         if (!lease.conn) {
             return false;
         }
+        Heal(*lease.conn);
         Conn& conn = *lease.conn;
         std::int64_t player = -1;
         std::optional<std::int64_t> own;
@@ -744,9 +749,8 @@ public:
             return false;
         }
         if (m_shared) {
-            // Many entries at once: rebuilding the two sets is cheaper than one change each.
-            return RebuildSet(conn, RankSet::World(RankType::Score)) &&
-                   RebuildSet(conn, RankSet::World(RankType::Star));
+            // Many entries at once: rebuilding is cheaper than one change each.
+            return LoadRanks(conn, true);
         }
         for (const Added& a : added) {
             Index(conn, RankSet::World(a.type), a.player, std::nullopt, a.key);
@@ -872,6 +876,13 @@ private:
         return m_ranks->RankOf(set, key, rank) || (Recover(conn) && m_ranks->RankOf(set, key, rank));
     }
 
+    // A shared index found behind on an earlier request is rebuilt before it is used again.
+    void Heal(Conn& conn) {
+        if (m_ranks->NeedsRebuild()) {
+            Recover(conn);
+        }
+    }
+
     // Rebuilds a shared index that lost its contents (one thread at a time; the others fail their
     // request meanwhile rather than wait). The rebuild reads the committed records, so it also holds
     // every change the index missed.
@@ -884,7 +895,8 @@ private:
             return false;
         }
         const auto start = std::chrono::steady_clock::now();
-        if (!LoadRanks(conn, false)) {
+        // Everything: an index can match the records in size and still miss a change.
+        if (!LoadRanks(conn, true)) {
             return false;
         }
         const auto ms =
@@ -918,6 +930,7 @@ private:
     }
 
     bool SelfRow(Conn& conn, RankType type, std::string_view machine, RankRow& row) {
+        Heal(conn);
         row = RankRow{};
         row.machine = std::string(machine);
         const bool racing = type == RankType::Racing;
@@ -1045,16 +1058,30 @@ private:
         return r.Ok();
     }
 
-    // Rebuilds one set while writers of the records wait, so no change falls between the read and
-    // the new index.
-    bool RebuildSet(Conn& conn, const RankSet& set) {
+    // Rebuilds `sets` (all when empty) while writers of the records wait, so no change falls
+    // between the read of the records and the index being marked complete.
+    bool RebuildLocked(Conn& conn, bool all, int& rebuilt, std::size_t& total) {
         Transaction tx(conn);
-        std::vector<std::pair<std::int64_t, RankKey>> entries;
+        std::vector<std::pair<RankSet, std::int64_t>> sets;
         if (!tx.Open() || !conn.Exec("LOCK TABLE bests, runs, racing_totals IN SHARE MODE") ||
-            !ReadSet(conn, set, entries) || !m_ranks->Rebuild(set, entries)) {
+            !Sets(conn, sets)) {
             return false;
         }
-        return tx.Commit();
+        total = sets.size();
+        std::vector<std::pair<std::int64_t, RankKey>> entries;
+        for (const auto& [set, count] : sets) {
+            bool complete = false;
+            if (!all && !m_ranks->Holds(set, count, complete)) {
+                return false;
+            }
+            if (all || !complete) {
+                if (!ReadSet(conn, set, entries) || !m_ranks->Rebuild(set, entries)) {
+                    return false;
+                }
+                ++rebuilt;
+            }
+        }
+        return m_ranks->MarkComplete() && tx.Commit();
     }
 
     // Every set, with the number of its records.
@@ -1084,29 +1111,14 @@ private:
     // Fills the index from the records: always for an index in memory; for a shared one only the
     // sets that are empty or behind (or all of them when forced).
     bool LoadRanks(Conn& conn, bool all) {
-        std::vector<std::pair<RankSet, std::int64_t>> sets;
-        if (!Sets(conn, sets)) {
-            return false;
-        }
         int rebuilt = 0;
-        for (const auto& [set, count] : sets) {
-            bool complete = false;
-            if (!all && !m_ranks->Holds(set, count, complete)) {
-                return false;
-            }
-            if (all || !complete) {
-                if (!RebuildSet(conn, set)) {
-                    return false;
-                }
-                ++rebuilt;
-            }
-        }
-        if (!m_ranks->MarkComplete()) {
+        std::size_t total = 0;
+        if (!RebuildLocked(conn, all, rebuilt, total)) {
             return false;
         }
         if (m_shared) {
             engine::Log::Info("server storage (postgresql): " + std::to_string(rebuilt) + " of " +
-                              std::to_string(sets.size()) + " rankings rebuilt in " + m_ranks->Name());
+                              std::to_string(total) + " rankings rebuilt in " + m_ranks->Name());
         }
         return true;
     }

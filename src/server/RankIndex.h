@@ -70,9 +70,10 @@ public:
     virtual bool Rebuild(const RankSet& set,
                          const std::vector<std::pair<std::int64_t, RankKey>>& entries) = 0;
     /// Records that every set now matches the records. A shared index that lost its contents (a
-    /// restarted Redis) forgets this, refuses changes and ranks, and asks for a rebuild.
+    /// restarted Redis) forgets this and refuses changes until rebuilt.
     virtual bool MarkComplete() = 0;
-    /// Whether a failure came from an index that must be rebuilt (rather than one out of reach).
+    /// Whether the index is behind the records (it missed a change or lost its contents) and must
+    /// be rebuilt before it is trusted again.
     virtual bool NeedsRebuild() const = 0;
     /// A cheap end-to-end check.
     virtual bool Healthy() = 0;

@@ -103,6 +103,7 @@ public:
                const RankKey& now) override {
         Lease lease = Take();
         if (!lease.ctx) {
+            Incomplete();
             return false;
         }
         const std::string key = SetKey(set);
@@ -119,7 +120,9 @@ public:
             r = apply();
         }
         if (!r || r->type != REDIS_REPLY_INTEGER) {
+            // The change is committed in the records but not here: the index is behind until rebuilt.
             Fail("cannot apply a change" + Because(r));
+            Incomplete();
             return false;
         }
         if (r->integer < 0) {
@@ -230,7 +233,12 @@ public:
 
     bool MarkComplete() override {
         Lease lease = Take();
-        Reply r = lease.ctx ? Command(lease, {"SET", kCompleteKey, "1"}) : Reply();
+        // A fresh random version: after a restart of Redis the counter starts again, and a cache of
+        // a top list must never take a reused number for its own.
+        std::mt19937_64 random(std::random_device{}() ^ m_token);
+        const std::string version = std::to_string(random() >> 1);
+        Reply v = lease.ctx ? Command(lease, {"SET", kVersionKey, version}) : Reply();
+        Reply r = v && v->type != REDIS_REPLY_ERROR ? Command(lease, {"SET", kCompleteKey, "1"}) : Reply();
         if (!r || r->type == REDIS_REPLY_ERROR) {
             Fail("cannot mark the rankings complete" + Because(r));
             return false;
@@ -282,8 +290,8 @@ private:
     void Incomplete() {
         if (!m_incomplete.exchange(true)) {
             engine::Log::Error("server ranks (" + Name() +
-                               "): the rankings are incomplete (redis lost its "
-                               "data?); they are rebuilt from the records");
+                               "): the rankings are behind the records (redis missed a change or lost its "
+                               "data); they are rebuilt from the records");
         }
     }
 
