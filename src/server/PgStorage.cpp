@@ -17,6 +17,8 @@
 #include <libpq-fe.h>
 #include <map>
 #include <mutex>
+#include <tuple>
+#include <unordered_map>
 #include <utility>
 
 namespace halvex::server {
@@ -138,9 +140,16 @@ constexpr Statement kPutAnalytics{"put_analytics",
                                   "INSERT INTO analytics (received_ms, body) VALUES ($1, $2)"};
 constexpr Statement kReadAnalytics{"read_analytics", "SELECT seq, received_ms, body FROM analytics "
                                                      "WHERE seq > $1 ORDER BY seq LIMIT $2"};
-constexpr Statement kImportPlayer{"import_player",
-                                  "INSERT INTO players (machine, nickname, country) VALUES ($1, $2, $3) "
-                                  "ON CONFLICT (machine) DO NOTHING RETURNING id"};
+// Bulk imports go by arrays, thousands of rows a statement.
+constexpr Statement kImportPlayers{"import_players",
+                                   "INSERT INTO players (machine, nickname, country) "
+                                   "SELECT * FROM unnest($1::text[], $2::text[], $3::int[]) "
+                                   "ON CONFLICT (machine) DO NOTHING RETURNING id, machine"};
+constexpr Statement kImportBests{"import_bests",
+                                 "INSERT INTO bests (rank_type, player_id, value, seq) "
+                                 "SELECT t, p, v, nextval('rank_seq') FROM unnest($1::int[], $2::bigint[], "
+                                 "$3::float8[]) WITH ORDINALITY AS u(t, p, v, o) ORDER BY o "
+                                 "RETURNING rank_type, player_id, value, seq"};
 constexpr Statement kLoadBests{"load_bests", "SELECT player_id, value, seq FROM bests WHERE rank_type = $1 "
                                              "ORDER BY value DESC, seq"};
 constexpr Statement kLoadRacing{"load_racing", "SELECT player_id, levels, total, seq FROM racing_totals "
@@ -153,12 +162,12 @@ constexpr Statement kCountRuns{"count_runs",
                                "SELECT chapter, level, count(*) FROM runs GROUP BY chapter, level"};
 constexpr Statement kHealth{"health", "SELECT 1"};
 
-constexpr std::array kStatements{kFindPlayer,   kLockPlayer,    kNewPlayer,    kSetNick,   kSetCountry,
-                                 kUpdateNick,   kBest,          kPutBest,      kTopBests,  kSelfBest,
-                                 kTopRacing,    kSelfRacing,    kTotals,       kPutTotals, kRun,
-                                 kPutRun,       kTopRuns,       kSelfRun,      kFasterRun, kBestOtherRun,
-                                 kPutAnalytics, kReadAnalytics, kImportPlayer, kLoadBests, kLoadRacing,
-                                 kLoadRuns,     kCountBests,    kCountRacing,  kCountRuns, kHealth};
+constexpr std::array kStatements{
+    kFindPlayer,    kLockPlayer,    kNewPlayer,   kSetNick,   kSetCountry, kUpdateNick,   kBest,
+    kPutBest,       kTopBests,      kSelfBest,    kTopRacing, kSelfRacing, kTotals,       kPutTotals,
+    kRun,           kPutRun,        kTopRuns,     kSelfRun,   kFasterRun,  kBestOtherRun, kPutAnalytics,
+    kReadAnalytics, kImportPlayers, kImportBests, kLoadBests, kLoadRacing, kLoadRuns,     kCountBests,
+    kCountRacing,   kCountRuns,     kHealth};
 
 void LogError(const std::string& what) {
     engine::Log::Error("server storage (postgresql): " + what);
@@ -377,6 +386,43 @@ std::vector<Tumbrax::AFrameDate> UnpackFrames(const std::vector<std::uint8_t>& b
     }
     return frames;
 }
+
+// An array parameter in PostgreSQL's text form: {"a","b"} or {1,2}.
+class ArrayText {
+public:
+    void Quoted(std::string_view v) {
+        Separate();
+        m_text += '"';
+        for (char c : v) {
+            if (c == '"' || c == '\\') {
+                m_text += '\\';
+            }
+            m_text += c;
+        }
+        m_text += '"';
+    }
+    void Number(std::int64_t v) {
+        Separate();
+        m_text += std::to_string(v);
+    }
+    void Number(double v) {
+        Separate();
+        std::array<char, 32> buffer{};
+        const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), v);
+        m_text.append(buffer.data(), result.ptr);
+    }
+    bool Empty() const { return m_count == 0; }
+    const std::string& Text() {
+        m_closed = m_text + "}";
+        return m_closed;
+    }
+
+private:
+    void Separate() { m_text += m_count++ ? "," : ""; }
+    std::string m_text = "{";
+    std::string m_closed;
+    std::size_t m_count = 0;
+};
 
 class PgStorage final : public Storage {
 public:
@@ -717,32 +763,57 @@ public:
         if (!tx.Open()) {
             return false;
         }
-        struct Added {
-            RankType type;
-            std::int64_t player;
-            RankKey key;
-        };
-        std::vector<Added> added;
-        for (const PlayerImport& p : players) {
-            Result r = conn.Run(kImportPlayer, Params().Add(p.machine).Add(p.nickName).Add(p.countryId));
-            if (!r.Ok()) {
+        std::vector<std::tuple<RankType, std::int64_t, RankKey>> added;
+        constexpr std::size_t kBatch = 5000;
+        for (std::size_t from = 0; from < players.size(); from += kBatch) {
+            const auto batch = players.subspan(from, std::min(kBatch, players.size() - from));
+            ArrayText machines;
+            ArrayText nicks;
+            ArrayText countries;
+            std::unordered_map<std::string_view, const PlayerImport*> byMachine;
+            for (const PlayerImport& p : batch) {
+                machines.Quoted(p.machine);
+                nicks.Quoted(p.nickName);
+                countries.Number(static_cast<std::int64_t>(p.countryId));
+                byMachine.emplace(p.machine, &p);
+            }
+            Result created = conn.Run(kImportPlayers, Params()
+                                                          .Add(std::string_view(machines.Text()))
+                                                          .Add(std::string_view(nicks.Text()))
+                                                          .Add(std::string_view(countries.Text())));
+            if (!created.Ok()) {
                 return false;
             }
-            if (r.Rows() == 0) {
-                continue; // already stored
-            }
-            const std::int64_t player = r.Int(0, 0);
-            for (const auto& [type, value] :
-                 {std::pair{RankType::Score, p.score}, std::pair{RankType::Star, p.stars}}) {
-                if (!value) {
+            ArrayText types;
+            ArrayText ids;
+            ArrayText values;
+            for (int i = 0; i < created.Rows(); ++i) { // players already stored are not returned
+                const auto it = byMachine.find(created.Text(i, 1));
+                if (it == byMachine.end()) {
                     continue;
                 }
-                Result put =
-                    conn.Run(kPutBest, Params().Add(static_cast<std::int32_t>(type)).Add(player).Add(*value));
-                if (!put.Ok() || put.Rows() != 1) {
-                    return false;
+                for (const auto& [type, value] : {std::pair{RankType::Score, it->second->score},
+                                                  std::pair{RankType::Star, it->second->stars}}) {
+                    if (value) {
+                        types.Number(static_cast<std::int64_t>(type));
+                        ids.Number(created.Int(i, 0));
+                        values.Number(*value);
+                    }
                 }
-                added.push_back({type, player, BestKey(*value, put.Int(0, 0))});
+            }
+            if (types.Empty()) {
+                continue;
+            }
+            Result bests = conn.Run(kImportBests, Params()
+                                                      .Add(std::string_view(types.Text()))
+                                                      .Add(std::string_view(ids.Text()))
+                                                      .Add(std::string_view(values.Text())));
+            if (!bests.Ok()) {
+                return false;
+            }
+            for (int i = 0; i < bests.Rows(); ++i) {
+                added.emplace_back(static_cast<RankType>(bests.Int(i, 0)), bests.Int(i, 1),
+                                   BestKey(bests.Real(i, 2), bests.Int(i, 3)));
             }
         }
         if (!tx.Commit()) {
@@ -752,8 +823,8 @@ public:
             // Many entries at once: rebuilding is cheaper than one change each.
             return LoadRanks(conn, true);
         }
-        for (const Added& a : added) {
-            Index(conn, RankSet::World(a.type), a.player, std::nullopt, a.key);
+        for (const auto& [type, player, key] : added) {
+            Index(conn, RankSet::World(type), player, std::nullopt, key);
         }
         return true;
     }

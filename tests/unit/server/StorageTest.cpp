@@ -320,7 +320,11 @@ TEST_P(StorageTest, ImportAddsPlayersWithTheirBests) {
         players.push_back({Named("p", i), Named("N", i), i % 30, i * 1.0, std::nullopt});
     }
     players.push_back({"p5", "dup", 0, 1e6, std::nullopt}); // already in the batch: skipped
+    players.push_back({"quoted", "a \"b\" \\c, {d}", 3, std::nullopt, 7.0});
     ASSERT_TRUE(S().Import(players));
+    bool ok = false;
+    EXPECT_EQ(S().FindPlayer("quoted", ok)->nickName, "a \"b\" \\c, {d}");
+    EXPECT_EQ(S().FindPlayer("p5", ok)->nickName, "N5");
     EXPECT_EQ(Rank(RankType::Score, "p99"), 1);
     EXPECT_EQ(Rank(RankType::Score, "p0"), 100);
     EXPECT_EQ(Rank(RankType::Score, "p5"), 95);
