@@ -513,50 +513,58 @@ public:
     bool Ranking(RankType type, std::string_view machine, std::size_t count, RankPage& page) override {
         page = RankPage{};
         page.self.machine = std::string(machine);
-        std::uint64_t version = 0;
-        if (!m_ranks->Version(version)) {
-            return false;
-        }
         Lease lease = Take();
         if (!lease.conn) {
             return false;
         }
         Heal(*lease.conn);
+        std::optional<RankKey> key;
+        if (!SelfQuery(*lease.conn, type, machine, page.self, key)) {
+            return false;
+        }
+        // The own rank and the version in one round trip; the version is read before the top
+        // rows, so rows cached under it are never older than it.
+        const RankSet set = RankSet::World(type);
+        std::uint64_t version = 0;
+        if (key ? !m_ranks->RankAndVersion(set, *key, page.self.rank, version) : !m_ranks->Version(version)) {
+            if (!key || !Recover(*lease.conn) ||
+                !m_ranks->RankAndVersion(set, *key, page.self.rank, version)) {
+                return false;
+            }
+        }
         TopCache& cache = m_topCache[static_cast<std::size_t>(type) - 1];
-        bool cached = false;
         {
             std::lock_guard lock(cache.mutex);
             if (cache.filled && cache.version == version && cache.count == count) {
                 page.top = cache.rows;
-                cached = true;
+                return true;
             }
         }
-        if (!cached) {
-            const bool racing = type == RankType::Racing;
-            Result r = racing ? lease.conn->Run(kTopRacing, Params().Add(static_cast<std::int64_t>(count)))
-                              : lease.conn->Run(kTopBests, Params()
-                                                               .Add(static_cast<std::int32_t>(type))
-                                                               .Add(static_cast<std::int64_t>(count)));
-            if (!r.Ok()) {
-                return false;
-            }
-            for (int i = 0; i < r.Rows(); ++i) {
-                RankRow row;
-                row.rank = i + 1;
-                row.machine = r.Text(i, 0);
-                row.nickName = r.Text(i, 1);
-                row.countryId = static_cast<std::int32_t>(r.Int(i, 2));
-                row.value = r.Real(i, 3);
-                row.levels = racing ? r.Int(i, 4) : 0;
-                page.top.push_back(std::move(row));
-            }
-            std::lock_guard lock(cache.mutex);
-            cache.filled = true;
-            cache.version = version;
-            cache.count = count;
-            cache.rows = page.top;
+        const bool racing = type == RankType::Racing;
+        Result r =
+            racing ? lease.conn->Run(kTopRacing, Params().Add(static_cast<std::int64_t>(count)))
+                   : lease.conn->Run(
+                         kTopBests,
+                         Params().Add(static_cast<std::int32_t>(type)).Add(static_cast<std::int64_t>(count)));
+        if (!r.Ok()) {
+            return false;
         }
-        return SelfRow(*lease.conn, type, machine, page.self);
+        for (int i = 0; i < r.Rows(); ++i) {
+            RankRow row;
+            row.rank = i + 1;
+            row.machine = r.Text(i, 0);
+            row.nickName = r.Text(i, 1);
+            row.countryId = static_cast<std::int32_t>(r.Int(i, 2));
+            row.value = r.Real(i, 3);
+            row.levels = racing ? r.Int(i, 4) : 0;
+            page.top.push_back(std::move(row));
+        }
+        std::lock_guard lock(cache.mutex);
+        cache.filled = true;
+        cache.version = version;
+        cache.count = count;
+        cache.rows = page.top;
+        return true;
     }
 
     bool RankOf(RankType type, std::string_view machine, std::int64_t& rank) override {
@@ -1002,8 +1010,17 @@ private:
 
     bool SelfRow(Conn& conn, RankType type, std::string_view machine, RankRow& row) {
         Heal(conn);
+        std::optional<RankKey> key;
+        return SelfQuery(conn, type, machine, row, key) &&
+               (!key || Rank(conn, RankSet::World(type), *key, row.rank));
+    }
+
+    // The player's row of a world ranking without its rank; `key` is set when the player has an entry.
+    bool SelfQuery(Conn& conn, RankType type, std::string_view machine, RankRow& row,
+                   std::optional<RankKey>& key) {
         row = RankRow{};
         row.machine = std::string(machine);
+        key.reset();
         const bool racing = type == RankType::Racing;
         Result r = racing ? conn.Run(kSelfRacing, Params().Add(machine))
                           : conn.Run(kSelfBest, Params().Add(static_cast<std::int32_t>(type)).Add(machine));
@@ -1019,14 +1036,13 @@ private:
             return true;
         }
         row.value = r.Real(0, 2);
-        RankKey key;
         if (racing) {
             row.levels = r.Int(0, 3);
             key = RacingKey(row.levels, r.Int(0, 2), r.Int(0, 4));
         } else {
             key = BestKey(row.value, r.Int(0, 3));
         }
-        return Rank(conn, RankSet::World(type), key, row.rank);
+        return true;
     }
 
     bool Init(bool forceRebuild, std::string& error) {

@@ -58,6 +58,11 @@ public:
                        const RankKey& now) = 0;
     /// The rank of an entry present in `set`: 1 + the number of entries ordered before it.
     virtual bool RankOf(const RankSet& set, const RankKey& key, std::int64_t& rank) = 0;
+    /// RankOf and Version together (one round trip to a shared index).
+    virtual bool RankAndVersion(const RankSet& set, const RankKey& key, std::int64_t& rank,
+                                std::uint64_t& version) {
+        return RankOf(set, key, rank) && Version(version);
+    }
     /// A number that changes whenever an entry or a ranked player's name or country changes
     /// (caches of top lists compare it).
     virtual bool Version(std::uint64_t& version) = 0;

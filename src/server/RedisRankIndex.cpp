@@ -150,6 +150,35 @@ public:
         return false;
     }
 
+    bool RankAndVersion(const RankSet& set, const RankKey& key, std::int64_t& rank,
+                        std::uint64_t& version) override {
+        Lease lease = Take();
+        if (!lease.ctx) {
+            return false;
+        }
+        std::vector<Reply> replies;
+        if (!Pipeline(lease, {{"ZRANK", SetKey(set), Member(key)}, {"GET", kVersionKey}}, &replies)) {
+            Fail("cannot read a rank");
+            return false;
+        }
+        const Reply& r = replies[0];
+        const Reply& v = replies[1];
+        if (r->type == REDIS_REPLY_NIL) {
+            Incomplete();
+            return false;
+        }
+        if (r->type != REDIS_REPLY_INTEGER || (v->type != REDIS_REPLY_STRING && v->type != REDIS_REPLY_NIL)) {
+            Fail("cannot read a rank" + Because(r));
+            return false;
+        }
+        rank = r->integer + 1;
+        version = 0;
+        if (v->type == REDIS_REPLY_STRING) {
+            std::from_chars(v->str, v->str + v->len, version);
+        }
+        return true;
+    }
+
     bool Version(std::uint64_t& version) override {
         Lease lease = Take();
         if (!lease.ctx) {
@@ -367,7 +396,10 @@ private:
             redisCommandArgv(lease.ctx, static_cast<int>(argv.size()), argv.data(), lengths.data())));
     }
 
-    bool Pipeline(Lease& lease, const std::vector<std::vector<std::string>>& commands) {
+    // Sends every command, then reads every reply; false when one cannot be sent or read or is an
+    // error. The replies are kept when `replies` is given.
+    bool Pipeline(Lease& lease, const std::vector<std::vector<std::string>>& commands,
+                  std::vector<Reply>* replies = nullptr) {
         for (const auto& args : commands) {
             std::vector<const char*> argv;
             std::vector<std::size_t> lengths;
@@ -388,6 +420,9 @@ private:
             }
             Reply r(static_cast<redisReply*>(raw));
             ok = ok && r && r->type != REDIS_REPLY_ERROR;
+            if (replies) {
+                replies->push_back(std::move(r));
+            }
         }
         return ok;
     }
