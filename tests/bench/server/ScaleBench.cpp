@@ -19,8 +19,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -47,8 +49,8 @@ std::vector<PlayerImport> Players() {
     std::vector<PlayerImport> players;
     players.reserve(kPlayers);
     for (int i = 0; i < kPlayers; ++i) {
-        players.push_back({Machine(i), std::string("N").append(std::to_string(i)), i % 30, static_cast<double>(score(rng)),
-                           static_cast<double>(rng() % 301)});
+        players.push_back({Machine(i), std::string("N").append(std::to_string(i)), i % 30,
+                           static_cast<double>(score(rng)), static_cast<double>(rng() % 301)});
     }
     return players;
 }
@@ -121,12 +123,15 @@ std::string Quest(const std::string& machine) {
 
 enum class Kind { SqliteMemory, SqliteFile, Postgres, PostgresRedis };
 
-void BM_Ranking(benchmark::State& state, Kind kind, int instances, int clients) {
+// The program measured: this build's, or another one named by HALVEX_BENCH_SERVER (an older build,
+// to compare against in the same run).
+std::string ServerExe() {
+    const char* other = std::getenv("HALVEX_BENCH_SERVER");
+    return other && *other ? other : HALVEX_SERVER_EXE;
+}
+
+std::vector<std::string> ServerArgs(Kind kind) {
     Backends& b = Backends::Get();
-    if (!b.ok) {
-        state.SkipWithError("the stores could not be built");
-        return;
-    }
     std::vector<std::string> args;
     switch (kind) {
     case Kind::SqliteMemory:
@@ -143,20 +148,13 @@ void BM_Ranking(benchmark::State& state, Kind kind, int instances, int clients) 
         break;
     }
     args.insert(args.end(), {"--log-level", "info"});
-    std::vector<std::unique_ptr<halvex::test::ServerProcess>> servers;
-    const auto openStart = std::chrono::steady_clock::now();
-    for (int i = 0; i < instances; ++i) {
-        servers.push_back(std::make_unique<halvex::test::ServerProcess>(HALVEX_SERVER_EXE, args));
-        if (servers.back()->Port() == 0) {
-            state.SkipWithError(("a server did not start: " + servers.back()->Log()).c_str());
-            return;
-        }
-    }
-    state.counters["open_s"] =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - openStart).count();
-    // An empty store in memory has nobody to rank: it is filled through the server's own import.
-    const int players = kind == Kind::SqliteMemory ? 1 : kPlayers;
-    const std::string path = "/gamestatic.asmx/GameStaticData20006";
+    return args;
+}
+
+// Runs `clients` threads, each sending its share of `bodies` to `path` of one of `ports`;
+// reports requests/s, p50 and p99.
+void Load(benchmark::State& state, const std::vector<int>& ports, int clients, const std::string& path,
+          const std::function<std::string(int client, int i)>& body, int requests) {
     std::vector<double> latencies;
     std::atomic<std::int64_t> failed{0};
     for (auto _ : state) {
@@ -166,23 +164,21 @@ void BM_Ranking(benchmark::State& state, Kind kind, int instances, int clients) 
         std::vector<std::thread> threads;
         for (int c = 0; c < clients; ++c) {
             threads.emplace_back([&, c] {
-                httplib::Client client("127.0.0.1", servers[static_cast<std::size_t>(c % instances)]->Port());
+                httplib::Client client("127.0.0.1", ports[static_cast<std::size_t>(c) % ports.size()]);
                 client.set_keep_alive(true);
                 client.set_tcp_nodelay(true);
-                std::mt19937 rng(static_cast<unsigned>(c) + 100);
                 std::vector<std::string> bodies;
-                for (int i = 0; i < kRequests / clients; ++i) {
-                    bodies.push_back(
-                        Quest(Machine(static_cast<int>(rng() % static_cast<unsigned>(players)))));
+                for (int i = 0; i < requests / clients; ++i) {
+                    bodies.push_back(body(c, i));
                 }
                 std::vector<double>& mine = perClient[static_cast<std::size_t>(c)];
                 ++ready;
                 while (!go) {
                     std::this_thread::yield();
                 }
-                for (const std::string& body : bodies) {
+                for (const std::string& text : bodies) {
                     const auto t0 = std::chrono::steady_clock::now();
-                    auto res = client.Post(path.c_str(), body, "application/octet-stream");
+                    auto res = client.Post(path.c_str(), text, "application/octet-stream");
                     mine.push_back(
                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                             .count());
@@ -206,10 +202,74 @@ void BM_Ranking(benchmark::State& state, Kind kind, int instances, int clients) 
             latencies.insert(latencies.end(), v.begin(), v.end());
         }
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * (kRequests / clients) * clients);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * (requests / clients) * clients);
     state.counters["p50_ms"] = Percentile(latencies, 0.50);
     state.counters["p99_ms"] = Percentile(latencies, 0.99);
     state.counters["failures"] = static_cast<double>(failed.load());
+}
+
+std::vector<std::unique_ptr<halvex::test::ServerProcess>>
+StartServers(benchmark::State& state, Kind kind, int instances, std::vector<int>& ports) {
+    std::vector<std::unique_ptr<halvex::test::ServerProcess>> servers;
+    const auto openStart = std::chrono::steady_clock::now();
+    for (int i = 0; i < instances; ++i) {
+        servers.push_back(std::make_unique<halvex::test::ServerProcess>(ServerExe(), ServerArgs(kind)));
+        if (servers.back()->Port() == 0) {
+            state.SkipWithError(("a server did not start: " + servers.back()->Log()).c_str());
+            servers.clear();
+            return servers;
+        }
+        ports.push_back(servers.back()->Port());
+    }
+    state.counters["open_s"] =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - openStart).count();
+    return servers;
+}
+
+void BM_Ranking(benchmark::State& state, Kind kind, int instances, int clients) {
+    if (!Backends::Get().ok) {
+        state.SkipWithError("the stores could not be built");
+        return;
+    }
+    std::vector<int> ports;
+    const auto servers = StartServers(state, kind, instances, ports);
+    if (servers.empty()) {
+        return;
+    }
+    // An empty store in memory has nobody to rank: every request asks for an unknown player.
+    const unsigned players = kind == Kind::SqliteMemory ? 1u : static_cast<unsigned>(kPlayers);
+    Load(
+        state, ports, clients, "/gamestatic.asmx/GameStaticData20006",
+        [players](int c, int i) {
+            return Quest(Machine(static_cast<int>(
+                (static_cast<unsigned>(c) * 7919u + static_cast<unsigned>(i) * 104729u) % players)));
+        },
+        kRequests);
+}
+
+// New players uploading their first score (20005): every request is a durable write.
+void BM_NewPlayerUpload(benchmark::State& state, Kind kind, int clients) {
+    if (!Backends::Get().ok) {
+        state.SkipWithError("the stores could not be built");
+        return;
+    }
+    std::vector<int> ports;
+    const auto servers = StartServers(state, kind, 1, ports);
+    if (servers.empty()) {
+        return;
+    }
+    static int run = 0;
+    const int prefix = ++run;
+    Load(
+        state, ports, clients, "/gamestatic.asmx/GameStaticData20005",
+        [prefix](int c, int i) {
+            std::string body = R"({"KindID":4,"Machine":"u)" + std::to_string(prefix) + "-" +
+                               std::to_string(c) + "-" + std::to_string(i) +
+                               R"(","NickName":"","RankType":1,"Num":)" + std::to_string(i % 1000) + "}";
+            halvex::protocol::MapSend(std::span<char>(body));
+            return body;
+        },
+        8000);
 }
 
 // Redis's own rate for a ranked upload's and a rank's commands, from redis-benchmark.
@@ -269,6 +329,12 @@ void Register() {
                     ->Unit(benchmark::kMillisecond);
             }
         }
+        benchmark::RegisterBenchmark(
+            ("BM_NewPlayerUpload/SqliteFile/clients:" + std::to_string(clients)).c_str(), BM_NewPlayerUpload,
+            Kind::SqliteFile, clients)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("BM_RedisBaseline/clients:" + std::to_string(clients)).c_str(),
                                      BM_RedisBaseline, clients)
             ->Iterations(1)

@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -146,6 +149,65 @@ TEST(ServerProcess, PlaysStopsOnSigtermAndKeepsEverything) {
                                 opponent, status));
         EXPECT_EQ(server.Terminate(), 0) << server.Log();
     }
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
+
+namespace {
+
+// Writes from many clients share commits; killing the server mid-stream must still keep every
+// upload it acknowledged.
+TEST(ServerProcess, EveryAcknowledgedUploadSurvivesAKill) {
+    const auto dir = std::filesystem::temp_directory_path() / "halvex-server-kill";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string db = (dir / "server.db").string();
+    constexpr int kClients = 16;
+    std::vector<std::vector<std::string>> acked(kClients);
+    {
+        ServerProcess server(db);
+        ASSERT_GT(server.Port(), 0) << server.Log();
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> clients;
+        for (int c = 0; c < kClients; ++c) {
+            clients.emplace_back([&, c] {
+                Game game(server.Port());
+                for (int i = 0; !stop && i < 100000; ++i) {
+                    const std::string machine = "kill-" + std::to_string(c) + "-" + std::to_string(i);
+                    Json up = Identity(machine);
+                    up["NickName"] = "";
+                    up["RankType"] = 1;
+                    up["Num"] = i;
+                    int status = 0;
+                    game.Quest(20005, up, &status);
+                    if (status != 200) {
+                        return; // the server is gone
+                    }
+                    acked[static_cast<std::size_t>(c)].push_back(machine);
+                }
+            });
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        server.Kill();
+        stop = true;
+        for (std::thread& t : clients) {
+            t.join();
+        }
+    }
+    std::string error;
+    auto storage = halvex::server::OpenSqliteStorage(db, error);
+    ASSERT_TRUE(storage) << error;
+    std::size_t total = 0;
+    for (const auto& machines : acked) {
+        for (const std::string& machine : machines) {
+            bool ok = false;
+            EXPECT_TRUE(storage->FindPlayer(machine, ok).has_value()) << machine;
+            ++total;
+        }
+    }
+    EXPECT_GT(total, 0u);
+    storage.reset();
     std::filesystem::remove_all(dir);
 }
 
