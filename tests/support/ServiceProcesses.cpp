@@ -146,11 +146,25 @@ std::unique_ptr<PostgresCluster> PostgresCluster::Start(std::string& error) {
     }
     const std::string data = cluster->m_dir + "/data";
     const std::string log = cluster->m_dir + "/log";
-    if (Run({cluster->m_bin + "/initdb", "-D", data, "-U", "halvex", "-A", "trust", "-E", "UTF8", "--no-sync",
-             "--no-instructions"},
-            log) != 0) {
-        error = "initdb failed: " + Tail(log);
-        return nullptr;
+    // initdb takes a second or two: a cluster made once is copied for every later test.
+    const std::string cache =
+        (fs::temp_directory_path() / ("halvex-pg-template-" + std::to_string(geteuid()) + "-" +
+                                      fs::path(cluster->m_bin).parent_path().filename().string()))
+            .string();
+    if (!fs::exists(cache + "/PG_VERSION") || Run({"/bin/cp", "-a", cache, data}, log) != 0) {
+        fs::remove_all(data);
+        if (Run({cluster->m_bin + "/initdb", "-D", data, "-U", "halvex", "-A", "trust", "-E", "UTF8",
+                 "--no-sync", "--no-instructions"},
+                log) != 0) {
+            error = "initdb failed: " + Tail(log);
+            return nullptr;
+        }
+        // Publish a copy for the next tests (a rename, so a half-written template is never seen).
+        const std::string partial = cluster->m_dir + "/template";
+        if (Run({"/bin/cp", "-a", data, partial}, log) == 0) {
+            std::error_code ec;
+            fs::rename(partial, cache, ec);
+        }
     }
     for (int attempt = 0; attempt < 3 && !cluster->m_running; ++attempt) {
         cluster->m_port = FreeLoopbackPort();
