@@ -173,9 +173,18 @@ void LogError(const std::string& what) {
     engine::Log::Error("server storage (postgresql): " + what);
 }
 
+// libpq's messages end in a newline and may span lines: one line for the log.
 std::string Trimmed(const char* message) {
-    std::string text = message ? message : "";
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
+    std::string text;
+    for (const char* c = message ? message : ""; *c; ++c) {
+        const bool space = *c == '\n' || *c == '\t' || *c == ' ';
+        if (!space) {
+            text.push_back(*c);
+        } else if (!text.empty() && text.back() != ' ') {
+            text.push_back(' ');
+        }
+    }
+    if (!text.empty() && text.back() == ' ') {
         text.pop_back();
     }
     return text;

@@ -281,7 +281,10 @@ public:
     bool Healthy() override {
         Lease lease = Take();
         Reply r = lease.ctx ? Command(lease, {"EXISTS", kCompleteKey}) : Reply();
-        return r && r->type == REDIS_REPLY_INTEGER && r->integer == 1;
+        if (r && r->type == REDIS_REPLY_INTEGER && r->integer == 0) {
+            Incomplete(); // answering, but emptied: the caller rebuilds
+        }
+        return r && r->type == REDIS_REPLY_INTEGER && r->integer == 1 && !m_incomplete.load();
     }
 
 private:

@@ -168,17 +168,36 @@ std::unique_ptr<PostgresCluster> PostgresCluster::Start(std::string& error) {
     }
     for (int attempt = 0; attempt < 3 && !cluster->m_running; ++attempt) {
         cluster->m_port = FreeLoopbackPort();
-        const std::string options = "-p " + std::to_string(cluster->m_port) + " -k " + cluster->m_dir +
-                                    " -c listen_addresses=127.0.0.1 -c max_connections=200";
-        cluster->m_running =
-            Run({cluster->m_bin + "/pg_ctl", "-D", data, "-l", log, "-o", options, "-w", "-t", "60", "start"},
-                log) == 0;
+        cluster->m_running = cluster->Launch();
     }
     if (!cluster->m_running) {
         error = "the cluster did not start: " + Tail(log);
         return nullptr;
     }
     return cluster;
+}
+
+bool PostgresCluster::Launch() {
+    const std::string options = "-p " + std::to_string(m_port) + " -k " + m_dir +
+                                " -c listen_addresses=127.0.0.1 -c max_connections=200";
+    return Run({m_bin + "/pg_ctl", "-D", m_dir + "/data", "-l", m_dir + "/log", "-o", options, "-w", "-t",
+                "60", "start"},
+               m_dir + "/log") == 0;
+}
+
+void PostgresCluster::Stop() {
+    if (m_running) {
+        Run({m_bin + "/pg_ctl", "-D", m_dir + "/data", "-m", "immediate", "-w", "stop"}, m_dir + "/log");
+        m_running = false;
+    }
+}
+
+bool PostgresCluster::Resume(std::string& error) {
+    m_running = Launch();
+    if (!m_running) {
+        error = "the cluster did not start again: " + Tail(m_dir + "/log");
+    }
+    return m_running;
 }
 
 PostgresCluster::~PostgresCluster() {

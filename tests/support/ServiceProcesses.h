@@ -24,9 +24,14 @@ public:
     std::string Url(const std::string& database) const;
     /// Creates an empty database (a new one for each test keeps tests apart); false on failure.
     bool CreateDatabase(const std::string& name, std::string& error) const;
+    /// Stops the server at once (connections are cut, as in a crash); its data stays.
+    void Stop();
+    /// Starts it again on the same port; false on failure.
+    bool Resume(std::string& error);
 
 private:
     PostgresCluster() = default;
+    bool Launch();
     std::string m_bin;
     std::string m_dir;
     int m_port = 0;

@@ -181,4 +181,41 @@ TEST_F(ServerAtScale, InstancesAgreeAndSurviveAKilledInstanceAndAnEmptiedRedis) 
     EXPECT_NE(logs.find("rankings recovered in redis"), std::string::npos) << logs;
 }
 
+// PostgreSQL going away: requests answer 503 (nothing acknowledged that is not stored), and the
+// same instance serves again once the database is back, without a restart.
+TEST_F(ServerAtScale, AnInstanceRidesOutADatabaseRestart) {
+    GameClient client(m_ports[0]);
+    Json up = GameClient::Identity("outage");
+    up["NickName"] = "";
+    up["RankType"] = 1;
+    up["Num"] = 10;
+    int status = 0;
+    client.Quest(20005, up, &status);
+    ASSERT_EQ(status, 200);
+
+    m_pg->Stop();
+    up["Num"] = 20;
+    GameClient during(m_ports[0]);
+    during.Quest(20005, up, &status);
+    EXPECT_EQ(status, 503);
+    EXPECT_EQ(during.Health(), 503);
+
+    std::string error;
+    ASSERT_TRUE(m_pg->Resume(error)) << error;
+    GameClient after(m_ports[0]);
+    up["Num"] = 30;
+    int last = 0;
+    for (int i = 0; i < 100 && last != 200; ++i) { // the first request finds the old connections dead
+        after.Quest(20005, up, &last);
+    }
+    EXPECT_EQ(last, 200);
+    EXPECT_EQ(after.Health(), 200);
+    Json quest = GameClient::Identity("outage");
+    quest["rankType"] = 1;
+    const Json mine = after.Quest(20006, quest, &status);
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(mine["UserNum"], 30);
+    EXPECT_EQ(mine["UserRank"], 1);
+}
+
 } // namespace
