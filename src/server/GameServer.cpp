@@ -198,7 +198,8 @@ std::unique_ptr<GameServer> GameServer::Start(const ServerConfig& config, std::s
     }
     auto impl = std::make_unique<Impl>();
     impl->config = config;
-    impl->storage = OpenSqliteStorage(config.dbPath, error);
+    std::string backends;
+    impl->storage = OpenStorage({config.dbPath, config.ranksUrl, config.rebuildRanks}, error, backends);
     if (!impl->storage) {
         return nullptr;
     }
@@ -284,8 +285,7 @@ std::unique_ptr<GameServer> GameServer::Start(const ServerConfig& config, std::s
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     Write(ServerLogLevel::Info, "server: listening on " + config.listenHost + ":" +
-                                    std::to_string(impl->port) +
-                                    (config.dbPath.empty() ? " (in memory)" : " with " + config.dbPath));
+                                    std::to_string(impl->port) + " with " + backends);
     return std::unique_ptr<GameServer>(new GameServer(std::move(impl)));
 }
 

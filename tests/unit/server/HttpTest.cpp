@@ -91,7 +91,7 @@ TEST(GameServerHttp, ServesTheGameEndpointAnalyticsAndHealth) {
     res = client.Get("/health");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
-    EXPECT_EQ(res->body, "ok");
+    EXPECT_EQ(res->body, "ok\nrecords: sqlite in memory: ok"); // the verdict, then each backend
 
     res = client.Post("/elsewhere", "x", "text/plain");
     ASSERT_TRUE(res);
