@@ -73,7 +73,8 @@ std::unique_ptr<GameServer> GameServer::Start(const ServerConfig& config, std::s
     }
     auto impl = std::make_unique<Impl>();
     impl->config = config;
-    impl->storage = OpenSqliteStorage(config.dbPath, error);
+    std::string backends;
+    impl->storage = OpenStorage({config.dbPath, config.ranksUrl, config.rebuildRanks}, error, backends);
     if (!impl->storage) {
         return nullptr;
     }
@@ -112,11 +113,11 @@ std::unique_ptr<GameServer> GameServer::Start(const ServerConfig& config, std::s
     if (!impl->front) {
         return nullptr;
     }
-    ServerLogWrite(ServerLogLevel::Info,
-                   "server: listening on " + config.listenHost + ":" + std::to_string(impl->front->Port()) +
-                       (config.dbPath.empty() ? " (in memory)" : " with " + config.dbPath) + "; " +
-                       std::to_string(options.ioThreads) + " I/O and " + std::to_string(storageThreads) +
-                       " storage threads, up to " + std::to_string(options.maxConnections) + " connections");
+    ServerLogWrite(ServerLogLevel::Info, "server: listening on " + config.listenHost + ":" +
+                                             std::to_string(impl->front->Port()) + " with " + backends +
+                                             "; " + std::to_string(options.ioThreads) + " I/O and " +
+                                             std::to_string(storageThreads) + " storage threads, up to " +
+                                             std::to_string(options.maxConnections) + " connections");
     return std::unique_ptr<GameServer>(new GameServer(std::move(impl)));
 }
 

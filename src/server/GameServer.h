@@ -19,8 +19,10 @@ struct StaticMount {
 /// How a game server is started.
 struct ServerConfig {
     std::string listenHost = "127.0.0.1";
-    int port = 0;       /* 0 = a free port */
-    std::string dbPath; /* empty = in memory */
+    int port = 0;              /* 0 = a free port */
+    std::string dbPath;        /* empty = in memory; "postgresql://..." = a PostgreSQL database */
+    std::string ranksUrl;      ///< "redis://HOST:PORT": rankings shared with other instances
+    bool rebuildRanks = false; ///< rebuild the shared rankings from the records at start
     std::string analyticsPath = "/analytics";
     std::vector<StaticMount> staticMounts; ///< GET only; see StaticFiles for what is refused
     std::size_t ioThreads = 0;             ///< threads serving the sockets; 0 = one per core

@@ -26,9 +26,10 @@ Reply Refuse(int status, std::string reason) {
     return r;
 }
 
+// The records or the rankings are out of reach for a moment (a database restarting, a lost
+// connection): the client may try again, and nothing was acknowledged.
 Reply StorageFailure() {
-    Reply r = Refuse(500, "storage failure");
-    return r;
+    return Refuse(503, "storage failure");
 }
 
 std::string Unmapped(std::string_view body) {
@@ -283,13 +284,22 @@ Reply GameService::Analytics(std::string_view body) {
 Reply GameService::Health() {
     Reply r;
     r.contentType = "text/plain; charset=utf-8";
-    if (!m_storage.Healthy()) {
+    // The first line is the verdict; one line per backend follows, so an operator sees which one failed.
+    std::string lines;
+    std::string failing;
+    for (const auto& [name, ok] : m_storage.Backends()) {
+        lines += "\n" + name + (ok ? ": ok" : ": failing");
+        if (!ok) {
+            failing += (failing.empty() ? "" : ", ") + name;
+        }
+    }
+    if (!failing.empty()) {
         r.status = 503;
-        r.body = "storage failure";
-        r.reason = "health check: storage failure";
+        r.body = "storage failure" + lines;
+        r.reason = "health check: storage failure (" + failing + ")";
         return r;
     }
-    r.body = "ok";
+    r.body = "ok" + lines;
     return r;
 }
 

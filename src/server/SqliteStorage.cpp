@@ -1,4 +1,5 @@
 #include "server/OrderIndex.h"
+#include "server/RunFrames.h"
 #include "server/Storage.h"
 
 #include "engine/core/Log.h"
@@ -9,10 +10,13 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <sys/file.h>
 #include <unistd.h>
@@ -306,31 +310,6 @@ private:
     bool m_open;
 };
 
-std::vector<std::uint8_t> PackFrames(const std::vector<Tumbrax::AFrameDate>& frames) {
-    std::vector<std::uint8_t> out;
-    out.reserve(frames.size() * 6);
-    for (const Tumbrax::AFrameDate& f : frames) {
-        for (std::int16_t v : {f.X, f.Y, f.R}) {
-            const auto u = static_cast<std::uint16_t>(v);
-            out.push_back(static_cast<std::uint8_t>(u & 0xFF));
-            out.push_back(static_cast<std::uint8_t>(u >> 8));
-        }
-    }
-    return out;
-}
-
-std::vector<Tumbrax::AFrameDate> UnpackFrames(const std::vector<std::uint8_t>& blob) {
-    std::vector<Tumbrax::AFrameDate> frames(blob.size() / 6);
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        auto at = [&](std::size_t k) {
-            return static_cast<std::int16_t>(static_cast<std::uint16_t>(blob[i * 6 + k * 2]) |
-                                             static_cast<std::uint16_t>(blob[i * 6 + k * 2 + 1] << 8));
-        };
-        frames[i] = {at(0), at(1), at(2)};
-    }
-    return frames;
-}
-
 RankKey BestKey(double value, std::int64_t seq) {
     return {-value, 0, seq};
 }
@@ -378,19 +357,19 @@ public:
     }
 
     bool SetNickName(std::string_view machine, std::string_view nickName) override {
-        std::lock_guard lock(m_writeMutex);
-        const Changed changed(m_writes);
-        Query q(*m_writer, kSetNick);
-        q.Bind(1, machine).Bind(2, nickName);
-        return q.Run();
+        return Write([&](After&) {
+            Query q(*m_writer, kSetNick);
+            q.Bind(1, machine).Bind(2, nickName);
+            return q.Run();
+        });
     }
 
     bool SetCountry(std::string_view machine, std::int32_t countryId) override {
-        std::lock_guard lock(m_writeMutex);
-        const Changed changed(m_writes);
-        Query q(*m_writer, kSetCountry);
-        q.Bind(1, machine).Bind(2, static_cast<std::int64_t>(countryId));
-        return q.Run();
+        return Write([&](After&) {
+            Query q(*m_writer, kSetCountry);
+            q.Bind(1, machine).Bind(2, static_cast<std::int64_t>(countryId));
+            return q.Run();
+        });
     }
 
     bool SubmitBest(RankType type, std::string_view machine, std::string_view nickName, double value,
@@ -398,38 +377,35 @@ public:
         if (type == RankType::Racing) {
             return false; // racing values come only from runs
         }
-        std::lock_guard lock(m_writeMutex);
-        const Changed changed(m_writes);
-        Transaction tx(*m_writer);
-        std::int64_t player = 0;
-        if (!tx.Open() || !EnsurePlayer(machine, player)) {
-            return false;
-        }
-        if (!nickName.empty()) {
-            Query q(*m_writer, kUpdateNick);
-            if (!q.Bind(1, player).Bind(2, nickName).Run()) {
+        return Write([&](After& after) {
+            std::int64_t player = 0;
+            if (!EnsurePlayer(machine, player)) {
                 return false;
             }
-        }
-        std::optional<RankKey> old;
-        double oldValue = 0.0;
-        {
-            Query q(*m_writer, kBest);
-            q.Bind(1, static_cast<std::int64_t>(type)).Bind(2, player);
-            if (q.Next()) {
-                oldValue = q.Real(0);
-                old = BestKey(oldValue, q.Int(1));
+            if (!nickName.empty()) {
+                Query q(*m_writer, kUpdateNick);
+                if (!q.Bind(1, player).Bind(2, nickName).Run()) {
+                    return false;
+                }
             }
-            if (q.Failed()) {
-                return false;
+            std::optional<RankKey> old;
+            double oldValue = 0.0;
+            {
+                Query q(*m_writer, kBest);
+                q.Bind(1, static_cast<std::int64_t>(type)).Bind(2, player);
+                if (q.Next()) {
+                    oldValue = q.Real(0);
+                    old = BestKey(oldValue, q.Int(1));
+                }
+                if (q.Failed()) {
+                    return false;
+                }
             }
-        }
-        if (old && value <= oldValue) {
-            best = oldValue;
-            return tx.Commit();
-        }
-        const std::int64_t seq = m_seq + 1;
-        {
+            if (old && value <= oldValue) {
+                best = oldValue;
+                return true;
+            }
+            const std::int64_t seq = m_seq + 1;
             Query q(*m_writer, kPutBest);
             if (!q.Bind(1, static_cast<std::int64_t>(type))
                      .Bind(2, player)
@@ -438,19 +414,17 @@ public:
                      .Run()) {
                 return false;
             }
-        }
-        if (!tx.Commit()) {
-            return false;
-        }
-        m_seq = seq;
-        best = value;
-        std::unique_lock index(m_indexMutex);
-        OrderIndex& order = BestIndex(type);
-        if (old) {
-            order.Erase(*old);
-        }
-        order.Insert(BestKey(value, seq));
-        return true;
+            m_seq = seq;
+            best = value;
+            after.push_back([this, type, old, key = BestKey(value, seq)] {
+                OrderIndex& order = BestIndex(type);
+                if (old) {
+                    order.Erase(*old);
+                }
+                order.Insert(key);
+            });
+            return true;
+        });
     }
 
     bool Ranking(RankType type, std::string_view machine, std::size_t count, RankPage& page) override {
@@ -510,87 +484,83 @@ public:
 
     bool SubmitRun(const RaceRun& run, bool& improved) override {
         improved = false;
-        std::lock_guard lock(m_writeMutex);
-        const Changed changed(m_writes);
-        Transaction tx(*m_writer);
-        std::int64_t player = 0;
-        if (!tx.Open() || !EnsurePlayer(run.machine, player)) {
-            return false;
-        }
-        std::optional<std::pair<std::int64_t, std::int64_t>> old; // time, seq
-        {
-            Query q(*m_writer, kRun);
-            q.Bind(1, static_cast<std::int64_t>(run.chapter))
-                .Bind(2, static_cast<std::int64_t>(run.level))
-                .Bind(3, player);
-            if (q.Next()) {
-                old = std::make_pair(q.Int(0), q.Int(1));
-            }
-            if (q.Failed()) {
+        return Write([&](After& after) {
+            std::int64_t player = 0;
+            if (!EnsurePlayer(run.machine, player)) {
                 return false;
             }
-        }
-        if (old && run.time >= old->first) {
-            return tx.Commit();
-        }
-        const std::int64_t seq = m_seq + 1;
-        {
-            const std::vector<std::uint8_t> blob = PackFrames(run.frames);
-            Query q(*m_writer, kPutRun);
-            q.Bind(1, static_cast<std::int64_t>(run.chapter))
-                .Bind(2, static_cast<std::int64_t>(run.level))
-                .Bind(3, player)
-                .Bind(4, static_cast<std::int64_t>(run.carId))
-                .Bind(5, run.time)
-                .Bind(6, seq)
-                .BindBlob(7, blob.data(), blob.size());
-            if (!q.Run()) {
-                return false;
+            std::optional<std::pair<std::int64_t, std::int64_t>> old; // time, seq
+            {
+                Query q(*m_writer, kRun);
+                q.Bind(1, static_cast<std::int64_t>(run.chapter))
+                    .Bind(2, static_cast<std::int64_t>(run.level))
+                    .Bind(3, player);
+                if (q.Next()) {
+                    old = std::make_pair(q.Int(0), q.Int(1));
+                }
+                if (q.Failed()) {
+                    return false;
+                }
             }
-        }
-        std::optional<RankKey> oldTotals;
-        std::int64_t levels = 0;
-        std::int64_t total = 0;
-        {
-            Query q(*m_writer, kTotals);
-            q.Bind(1, player);
-            if (q.Next()) {
-                levels = q.Int(0);
-                total = q.Int(1);
-                oldTotals = RacingKey(levels, total, q.Int(2));
+            if (old && run.time >= old->first) {
+                return true;
             }
-            if (q.Failed()) {
-                return false;
+            const std::int64_t seq = m_seq + 1;
+            {
+                const std::vector<std::uint8_t> blob = PackFrames(run.frames);
+                Query q(*m_writer, kPutRun);
+                q.Bind(1, static_cast<std::int64_t>(run.chapter))
+                    .Bind(2, static_cast<std::int64_t>(run.level))
+                    .Bind(3, player)
+                    .Bind(4, static_cast<std::int64_t>(run.carId))
+                    .Bind(5, run.time)
+                    .Bind(6, seq)
+                    .BindBlob(7, blob.data(), blob.size());
+                if (!q.Run()) {
+                    return false;
+                }
             }
-        }
-        if (old) {
-            total += run.time - old->first;
-        } else {
-            levels += 1;
-            total += run.time;
-        }
-        {
+            std::optional<RankKey> oldTotals;
+            std::int64_t levels = 0;
+            std::int64_t total = 0;
+            {
+                Query q(*m_writer, kTotals);
+                q.Bind(1, player);
+                if (q.Next()) {
+                    levels = q.Int(0);
+                    total = q.Int(1);
+                    oldTotals = RacingKey(levels, total, q.Int(2));
+                }
+                if (q.Failed()) {
+                    return false;
+                }
+            }
+            if (old) {
+                total += run.time - old->first;
+            } else {
+                levels += 1;
+                total += run.time;
+            }
             Query q(*m_writer, kPutTotals);
             if (!q.Bind(1, player).Bind(2, levels).Bind(3, total).Bind(4, seq).Run()) {
                 return false;
             }
-        }
-        if (!tx.Commit()) {
-            return false;
-        }
-        m_seq = seq;
-        improved = true;
-        std::unique_lock index(m_indexMutex);
-        OrderIndex& level = m_levels[{run.chapter, run.level}];
-        if (old) {
-            level.Erase(RunKey(old->first, old->second));
-        }
-        level.Insert(RunKey(run.time, seq));
-        if (oldTotals) {
-            m_racing.Erase(*oldTotals);
-        }
-        m_racing.Insert(RacingKey(levels, total, seq));
-        return true;
+            m_seq = seq;
+            improved = true;
+            after.push_back([this, old, oldTotals, seq, levels, total, chapter = run.chapter, lvl = run.level,
+                             time = run.time] {
+                OrderIndex& level = m_levels[{chapter, lvl}];
+                if (old) {
+                    level.Erase(RunKey(old->first, old->second));
+                }
+                level.Insert(RunKey(time, seq));
+                if (oldTotals) {
+                    m_racing.Erase(*oldTotals);
+                }
+                m_racing.Insert(RacingKey(levels, total, seq));
+            });
+            return true;
+        });
     }
 
     bool LevelRanking(std::int32_t chapter, std::int32_t level, std::string_view machine, std::size_t count,
@@ -693,9 +663,10 @@ public:
     }
 
     bool AppendAnalytics(std::string_view body, std::int64_t receivedMs) override {
-        std::lock_guard lock(m_writeMutex);
-        Query q(*m_writer, kPutAnalytics);
-        return q.Bind(1, receivedMs).Bind(2, body).Run();
+        return Write([&](After&) {
+            Query q(*m_writer, kPutAnalytics);
+            return q.Bind(1, receivedMs).Bind(2, body).Run();
+        });
     }
 
     bool ReadAnalytics(std::int64_t afterSeq, std::size_t limit, std::vector<AnalyticsRecord>& out) override {
@@ -710,54 +681,48 @@ public:
     }
 
     bool Import(std::span<const PlayerImport> players) override {
-        std::lock_guard lock(m_writeMutex);
-        const Changed changed(m_writes);
-        Transaction tx(*m_writer);
-        if (!tx.Open()) {
-            return false;
-        }
-        std::vector<std::pair<RankType, RankKey>> added;
-        std::int64_t seq = m_seq;
-        for (const PlayerImport& p : players) {
-            {
-                Query q(*m_writer, kInsertImported);
-                if (!q.Bind(1, p.machine)
-                         .Bind(2, p.nickName)
-                         .Bind(3, static_cast<std::int64_t>(p.countryId))
-                         .Run()) {
-                    return false;
+        return Write([&](After& after) {
+            std::vector<std::pair<RankType, RankKey>> added;
+            std::int64_t seq = m_seq;
+            for (const PlayerImport& p : players) {
+                {
+                    Query q(*m_writer, kInsertImported);
+                    if (!q.Bind(1, p.machine)
+                             .Bind(2, p.nickName)
+                             .Bind(3, static_cast<std::int64_t>(p.countryId))
+                             .Run()) {
+                        return false;
+                    }
+                }
+                if (sqlite3_changes(m_writer->Db()) == 0) {
+                    continue; // already stored
+                }
+                const std::int64_t player = sqlite3_last_insert_rowid(m_writer->Db());
+                for (const auto& [type, value] :
+                     {std::pair{RankType::Score, p.score}, std::pair{RankType::Star, p.stars}}) {
+                    if (!value) {
+                        continue;
+                    }
+                    ++seq;
+                    Query q(*m_writer, kPutBest);
+                    if (!q.Bind(1, static_cast<std::int64_t>(type))
+                             .Bind(2, player)
+                             .Bind(3, *value)
+                             .Bind(4, seq)
+                             .Run()) {
+                        return false;
+                    }
+                    added.emplace_back(type, BestKey(*value, seq));
                 }
             }
-            if (sqlite3_changes(m_writer->Db()) == 0) {
-                continue; // already stored
-            }
-            const std::int64_t player = sqlite3_last_insert_rowid(m_writer->Db());
-            for (const auto& [type, value] :
-                 {std::pair{RankType::Score, p.score}, std::pair{RankType::Star, p.stars}}) {
-                if (!value) {
-                    continue;
+            m_seq = seq;
+            after.push_back([this, added = std::move(added)] {
+                for (const auto& [type, key] : added) {
+                    BestIndex(type).Insert(key);
                 }
-                ++seq;
-                Query q(*m_writer, kPutBest);
-                if (!q.Bind(1, static_cast<std::int64_t>(type))
-                         .Bind(2, player)
-                         .Bind(3, *value)
-                         .Bind(4, seq)
-                         .Run()) {
-                    return false;
-                }
-                added.emplace_back(type, BestKey(*value, seq));
-            }
-        }
-        if (!tx.Commit()) {
-            return false;
-        }
-        m_seq = seq;
-        std::unique_lock index(m_indexMutex);
-        for (const auto& [type, key] : added) {
-            BestIndex(type).Insert(key);
-        }
-        return true;
+            });
+            return true;
+        });
     }
 
     bool Healthy() override {
@@ -767,12 +732,92 @@ public:
         return !q.Failed();
     }
 
+    std::vector<std::pair<std::string, bool>> Backends() override {
+        return {{m_memory ? "records: sqlite in memory" : "records: sqlite " + m_path, Healthy()}};
+    }
+
     bool Flush() override {
         std::lock_guard lock(m_writeMutex);
         return m_memory || m_writer->Exec("PRAGMA wal_checkpoint(TRUNCATE)");
     }
 
 private:
+    // What a write changes in the rankings once its transaction is committed.
+    using After = std::vector<std::function<void()>>;
+    // One write: runs on the writer connection inside a shared transaction; false undoes it alone.
+    using WriteFn = std::function<bool(After&)>;
+
+    struct Pending {
+        const WriteFn* fn = nullptr;
+        After after;
+        bool ok = false;
+        bool done = false;
+    };
+
+    // Group commit: a write waiting while another batch commits joins the next batch, so many
+    // concurrent writes share one transaction and one sync. Each returns only after the commit
+    // that made it durable, and a failing write rolls back alone (a savepoint per write).
+    bool Write(const WriteFn& fn) {
+        Pending me;
+        me.fn = &fn;
+        std::unique_lock queue(m_queueMutex);
+        m_queue.push_back(&me);
+        while (!me.done) {
+            if (m_committing) {
+                m_queueDone.wait(queue);
+                continue;
+            }
+            m_committing = true;
+            std::vector<Pending*> batch;
+            batch.swap(m_queue);
+            queue.unlock();
+            RunBatch(batch);
+            queue.lock();
+            m_committing = false;
+            for (Pending* p : batch) {
+                p->done = true;
+            }
+            m_queueDone.notify_all();
+        }
+        return me.ok;
+    }
+
+    void RunBatch(const std::vector<Pending*>& batch) {
+        std::lock_guard lock(m_writeMutex);
+        const Changed changed(m_writes);
+        const std::int64_t seqBefore = m_seq;
+        Transaction tx(*m_writer);
+        if (!tx.Open()) {
+            return;
+        }
+        for (Pending* p : batch) {
+            if (!m_writer->Exec("SAVEPOINT w")) {
+                continue;
+            }
+            const std::int64_t seq = m_seq;
+            p->ok = (*p->fn)(p->after);
+            if (!p->ok) {
+                m_writer->Exec("ROLLBACK TO w");
+                m_seq = seq;
+                p->after.clear();
+            }
+            m_writer->Exec("RELEASE w");
+        }
+        if (!tx.Commit()) {
+            m_seq = seqBefore;
+            for (Pending* p : batch) {
+                p->ok = false;
+            }
+            return;
+        }
+        std::unique_lock index(m_indexMutex);
+        for (Pending* p : batch) {
+            for (const auto& apply : p->after) {
+                apply();
+            }
+        }
+    }
+
     // Counts the writes: bumped when a write method ends (changed or not), after its commit and its
     // index updates, so a cache filled under an older count is never used again.
     struct Changed {
@@ -1022,6 +1067,10 @@ private:
     OrderIndex m_racing;
     std::map<std::pair<std::int32_t, std::int32_t>, OrderIndex> m_levels;
     int m_lockFd = -1;
+    std::mutex m_queueMutex; // the pending writes
+    std::condition_variable m_queueDone;
+    std::vector<Pending*> m_queue;
+    bool m_committing = false;
     std::atomic<std::uint64_t> m_writes{0};
     std::array<TopCache, 3> m_topCache; // Score, Star, Racing
 };

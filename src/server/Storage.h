@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace halvex::server {
@@ -134,6 +135,9 @@ public:
     virtual bool Import(std::span<const PlayerImport> players) = 0;
     /// A cheap end-to-end check of the storage (the health check).
     virtual bool Healthy() = 0;
+    /// Each backend the storage uses ("sqlite file", "postgresql", "ranks in redis ...") and whether
+    /// it answers now; the health check lists them.
+    virtual std::vector<std::pair<std::string, bool>> Backends() { return {{"storage", Healthy()}}; }
     /// Makes everything durable in the main file (checkpoint); called on shutdown.
     virtual bool Flush() = 0;
 };
@@ -141,5 +145,19 @@ public:
 /// Opens (creating when missing) the SQLite storage at `path`; an empty path keeps everything in
 /// memory. Null with `error` set when the file cannot be opened or is not a storage of ours.
 std::unique_ptr<Storage> OpenSqliteStorage(const std::string& path, std::string& error);
+
+/// Where a server keeps its records and its rankings.
+struct StorageConfig {
+    std::string db;    ///< a SQLite path, empty for memory, or "postgresql://..." / "postgres://..."
+    std::string ranks; ///< empty: ranks in this process; "redis://HOST:PORT": shared (PostgreSQL only)
+    bool rebuildRanks = false; ///< rebuild the shared ranks from the records at start
+};
+
+/// Whether `db` names a PostgreSQL database rather than a SQLite file.
+bool IsPostgresUrl(const std::string& db);
+/// Opens the storage `config` names; null with `error` set on failure. `description` receives a
+/// line for the start-up log naming the backends in use.
+std::unique_ptr<Storage> OpenStorage(const StorageConfig& config, std::string& error,
+                                     std::string& description);
 
 } // namespace halvex::server

@@ -8,6 +8,8 @@
     Texture/Car/car{N}.png            every car of tools/content/cars.json, side view (380 x 380)
     Texture/Theme/theme{N}.png        every colour theme of the tuning: the track glowing in the
                                       theme's colour over the game's night sky (560 x 560)
+    Texture/Car/car{N}_s.png,         the same at the size of the shop's entries (192 x 192, 128 x
+    Texture/Theme/theme{N}_s.png      128): the shop shows every car and theme at once
 
 All under assets/Assets/Zandor/Resources/. Pure standard library and deterministic. Usage:
     make_pictures.py [--out ASSETS_DIR] [--only coin|logo|car|theme] [--sheet FILE]
@@ -194,6 +196,7 @@ def ribbon(kind, w=LOGO_W, h=LOGO_H):
 # --- cars ------------------------------------------------------------------------------------
 
 CAR_SIZE = 380
+SHOP_CAR_SIZE = 192  # the shop entry's picture (164 units on the 1080-unit canvas)
 
 
 def car_picture(car, outline, size=CAR_SIZE):
@@ -275,6 +278,7 @@ def car_picture(car, outline, size=CAR_SIZE):
 # --- colour themes ---------------------------------------------------------------------------
 
 THEME_SIZE = 560
+SHOP_THEME_SIZE = 128  # the shop's swatch (96 units)
 
 
 def theme_picture(color_text, size=THEME_SIZE):
@@ -422,10 +426,13 @@ def main():
             cars = sorted(json.load(fh)["cars"], key=lambda car: car["number"])
         for car in cars:
             save(args.out, "Car/car%d.png" % car["number"], car_picture(car, cars_module.outline), sheet)
+            save(args.out, "Car/car%d_s.png" % car["number"],
+                 car_picture(car, cars_module.outline, SHOP_CAR_SIZE), sheet)
     if args.only in (None, "theme"):
         tuning = _load("make_tuning", "tools/content/make_tuning.py")
         for number, color_text in enumerate(tuning.MAP_COLORS):
             save(args.out, "Theme/theme%d.png" % number, theme_picture(color_text), sheet)
+            save(args.out, "Theme/theme%d_s.png" % number, theme_picture(color_text, SHOP_THEME_SIZE), sheet)
     if args.sheet:
         write_sheet(args.sheet, sheet)
     return 0

@@ -244,11 +244,13 @@ def bottom():
     ])
 
 
-def switch(name, y, chinese, english):
+def switch(name, y, chinese, english, parent="Set/Panel/"):
+    """A labelled on/off switch; `parent` is the template path of the node it is placed under."""
+    at = parent + name + "/Toggle/"
     toggle = node("Toggle", rect(size=(180, 84), pos=(250, 0)), [
-        {"type": "Toggle", "fields": {"isOn": False, "toggleTransition": 1, "graphic": "Set/Panel/" + name + "/Toggle/Lit",
-                                      "targetGraphic": "Set/Panel/" + name + "/Toggle/Track"}},
-        {"type": "HallSwitch", "fields": {"Knob": "Set/Panel/" + name + "/Toggle/Knob", "OffX": -48, "OnX": 48}},
+        {"type": "Toggle", "fields": {"isOn": False, "toggleTransition": 1, "graphic": at + "Lit",
+                                      "targetGraphic": at + "Track"}},
+        {"type": "HallSwitch", "fields": {"Knob": at + "Knob", "OffX": -48, "OnX": 48}},
     ], [
         node("Edge", stretch(6), [shape(CYAN + "88", 45)]),
         node("Track", stretch(), [shape("#050818", 42, top="#1B2450", raycast=True)]),

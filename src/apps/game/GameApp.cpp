@@ -39,6 +39,9 @@
 
 #include <array>
 #include <charconv>
+#include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace halvex {
@@ -59,11 +62,34 @@ constexpr std::array kOwnFlags = {
     engine::ExtraFlag{
         "--start", true,
         "start a run at once: endless, level:CHAPTER_LEVEL, racing:CHAPTER_LEVEL or teach:CHAPTER_LEVEL "
-        "(indexes from 0)"},
+        "(indexes from 0), or open the shop: shop"},
+    engine::ExtraFlag{"--shop", true,
+                      "the hall's shop button: on opens the shop, off (default) shows the waiting text"},
 };
+
+bool ValidateOnOff(std::string_view value, std::string& why) {
+    if (value == "on" || value == "off") {
+        return true;
+    }
+    why = engine::Format("\"{0}\" is neither on nor off", std::string(value));
+    return false;
+}
+
+/// The game's settings: the standard ones and "shop".
+std::span<const engine::SettingDef> GameSettingKeys() {
+    static const std::vector<engine::SettingDef> keys = [] {
+        std::vector<engine::SettingDef> all(engine::AppSettings::StandardKeys().begin(),
+                                            engine::AppSettings::StandardKeys().end());
+        all.push_back(
+            {"shop", "off", &ValidateOnOff, "the hall's shop button opens the shop (on) or not (off)"});
+        return all;
+    }();
+    return keys;
+}
 
 /// A run start asked for on the command line: mode, chapter and level.
 struct StartRequest {
+    bool shop = false; ///< open the shop instead of starting a run
     GameMain::GameMode mode = GameMain::GameMode::Endless;
     std::int32_t units = 0;
     std::int32_t level = 0;
@@ -72,6 +98,10 @@ struct StartRequest {
 bool ParseStart(const std::string& text, StartRequest& out, std::string& why) {
     const auto colon = text.find(':');
     const std::string kind = text.substr(0, colon);
+    if (kind == "shop") {
+        out.shop = true;
+        return colon == std::string::npos || (why = "shop takes no level", false);
+    }
     if (kind == "endless") {
         out.mode = GameMain::GameMode::Endless;
         return colon == std::string::npos || (why = "endless takes no level", false);
@@ -139,6 +169,19 @@ void PostStart(const StartRequest& start) {
         main.UIMgr->CloseAll(true);
     }
     LevelMapCtrl::DestoryMaps();
+    if (start.shop) {
+        // A first launch's level run has lost its map: its car goes too, and nothing runs.
+        if (engine::GameObject* car = main.CurrPlayer.Get()) {
+            if (auto* ctrl = car->GetComponent<PlayerCtrl>()) {
+                ctrl->Die(nullptr);
+            }
+        }
+        main.CurrState = GameMain::GameState::Stop;
+        if (main.UIMgr) {
+            main.UIMgr->CreateUIByPath(engine::Format(GameMain::UIPath, "Shop"), true);
+        }
+        return;
+    }
     if (start.mode != GameMain::GameMode::TeachVideo) {
         PostGameStart(start);
         OpenPlayScreen(start.mode);
@@ -230,7 +273,8 @@ bool SetupGame(engine::App& app, GameRun& run) {
         };
     }
 
-    const engine::AppSettings settings = engine::AppSettings::Load(app.options(), app.dataDir());
+    const engine::AppSettings settings =
+        engine::AppSettings::Load(app.options(), app.dataDir(), GameSettingKeys());
     run.store = engine::SettingsStore::Open((app.dataDir() / "settings.db").string());
     if (!run.store) {
         engine::Log::Error("halvex: the player's stored values cannot be opened in " +
@@ -250,6 +294,7 @@ bool SetupGame(engine::App& app, GameRun& run) {
     }
     std::unique_ptr<engine::GameObject> tree = engine::Scene::CloneDetached(*scene->root());
     if (GameMain* main = tree->GetComponentInChildren<GameMain>(true)) {
+        main->ShopEnabled = settings.Get("shop") == "on";
         const std::string& language = settings.Get("language");
         if (language == "English") {
             main->SelectLanguage = Language::English;

@@ -18,8 +18,13 @@ namespace {
 
 constexpr const char* kUsage = R"(usage: halvex-server [options]
   --listen HOST:PORT      address to serve on (default 127.0.0.1:8610; port 0 picks a free one)
-  --db PATH               the SQLite database (created when missing; default halvex-server.db)
+  --db PATH|URL           the SQLite database (created when missing; default halvex-server.db),
+                          or a PostgreSQL database: postgresql://USER@HOST:PORT/DBNAME
   --memory                keep everything in memory instead (nothing survives a restart)
+  --ranks redis://HOST:PORT[/DB]
+                          keep the rankings in Redis, shared by every server of one PostgreSQL
+                          database (without it one server keeps them in its own memory)
+  --rebuild-ranks         rebuild the Redis rankings from the database at start
   --analytics-path PATH   where analytics records are posted (default /analytics)
   --log-level LEVEL       debug, info (default), warning or error
   --threads N             I/O threads serving the connections (default: one per core)
@@ -100,6 +105,10 @@ int main(int argc, char** argv) {
             }
         } else if (arg == "--memory") {
             config.dbPath.clear();
+        } else if (arg == "--ranks") {
+            config.ranksUrl = value("--ranks");
+        } else if (arg == "--rebuild-ranks") {
+            config.rebuildRanks = true;
         } else if (arg == "--analytics-path") {
             config.analyticsPath = value("--analytics-path");
         } else if (arg == "--threads" || arg == "--storage-threads") {

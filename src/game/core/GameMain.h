@@ -88,6 +88,8 @@ public:
     std::uint8_t CurrLevel = 0;
     GameMode CurrMode = GameMode::Endless;
     bool IsRangeCar = false;
+    /// The hall's shop button opens the shop (the program's "shop" setting); else it shows WaitTip.
+    bool ShopEnabled = false;
     GameState CurrState = GameState::Stop;
     engine::AssetLoader* Assets = nullptr; ///< owned by m_assets
     engine::Ref<engine::GameObject> CurrPlayer;

@@ -504,6 +504,11 @@ void SeveCtrl::GetCarInfo() {
     for (std::size_t i = 0; i < n; ++i) {
         t.cars[i] = ReadInt(*s.store, Key(carName, static_cast<std::int32_t>(i))) == 1;
     }
+    // The starting car is every player's, stored or not: without it random choice could never
+    // pick it and the last lottery car would never count as the last.
+    if (n > 0) {
+        t.cars[0] = true;
+    }
     JudgeHaveAllCars();
 }
 
@@ -517,6 +522,9 @@ void SeveCtrl::GetThemeInfo() {
     t.themes.assign(n, false);
     for (std::size_t i = 0; i < n; ++i) {
         t.themes[i] = ReadInt(*s.store, Key(themeName, static_cast<std::int32_t>(i))) == 1;
+    }
+    if (n > 0) {
+        t.themes[0] = true; // the starting theme, like the starting car
     }
     JudgeHaveAllTheme();
 }

@@ -116,11 +116,11 @@ public:
     static std::map<GameInfo, std::int32_t>& PlayerInfo();
     /// All 6 text values.
     static std::map<GameInfoStr, std::string>& PlayerInfoStr();
-    /// Owned cars, one per car of CarSetting.Players.
+    /// Owned cars, one per car of CarSetting.Players; car 0, the starting car, is always owned.
     static std::vector<bool>& PlayerCar();
     /// Every car obtained by Lottery is owned (true when there is none).
     static bool IsHaveAllLotteryCars();
-    /// Owned colour themes, one per colour of GameSetting.MapColor.
+    /// Owned colour themes, one per colour of GameSetting.MapColor; theme 0 is always owned.
     static std::vector<bool>& Theme();
     /// Every theme is owned.
     static bool IsHaveAllTheme();

@@ -8,10 +8,12 @@
 #include "game/screens/ScrollDa.h"
 #include "game/screens/ScrollItem.h"
 #include "game/screens/SelectLevel.h"
+#include "game/screens/ShopItemCtrl.h"
 #include "game/screens/UIBurst.h"
 #include "game/screens/UI_ADSTip.h"
 #include "game/screens/UI_ADVideo.h"
 #include "game/screens/UI_Award.h"
+#include "game/screens/UI_Draw.h"
 #include "game/screens/UI_Hall.h"
 #include "game/screens/UI_Hourglass.h"
 #include "game/screens/UI_Level.h"
@@ -19,6 +21,7 @@
 #include "game/screens/UI_Look.h"
 #include "game/screens/UI_Play.h"
 #include "game/screens/UI_Select.h"
+#include "game/screens/UI_Shop.h"
 #include "game/screens/UI_Tip.h"
 #include "game/screens/UI_USS.h"
 
@@ -46,6 +49,9 @@ void RegisterScreenComponents() {
     ENGINE_REGISTER_COMPONENT(SelectLevel);
     ENGINE_REGISTER_COMPONENT(UI_USS);
     ENGINE_REGISTER_COMPONENT(GiftCtrl);
+    ENGINE_REGISTER_COMPONENT(UI_Shop);
+    ENGINE_REGISTER_COMPONENT(ShopItemCtrl);
+    ENGINE_REGISTER_COMPONENT(UI_Draw);
     TaskCtrl::CradeAwardUI = [](TaskAward type, std::int32_t num, std::int32_t awardType) {
         UI_Award::CradeAwardUI(type, num, awardType);
     };

@@ -14,6 +14,7 @@
 #include "game/net/ICMgr.h"
 #include "game/net/RacNetCtrl.h"
 #include "game/net/RankConnect.h"
+#include "game/screens/DrawPrice.h"
 #include "game/screens/FlyIcon.h"
 #include "game/screens/HallGiftAni.h"
 #include "game/screens/UIBurst.h"
@@ -380,11 +381,7 @@ void UI_Hall::RefreshGold() {
 }
 
 void UI_Hall::CanGetCar() {
-    const GameSetting* setting = gameMain ? gameMain->GameSetting : nullptr;
-    const std::int32_t draws = Info(GameInfo::DrawNum);
-    // The price doubles with each draw; past 2^62 nobody can pay it.
-    const double price = setting ? setting->DrawGold * std::pow(2.0, std::max(draws, 0)) : INFINITY;
-    if (!SeveCtrl::IsHaveAllLotteryCars() && price <= static_cast<double>(Info(GameInfo::Gold))) {
+    if (DrawPrice::CanDraw()) {
         UnlockShop();
         if (Shop) {
             Shop->isStart = true;
@@ -394,6 +391,10 @@ void UI_Hall::CanGetCar() {
     }
     if (Shop) {
         Shop->Close();
+    }
+    // A shop the player can enter stays open once it opened, to choose between owned cars.
+    if (gameMain && gameMain->ShopEnabled && Info(GameInfo::IsShopOpen) == 1) {
+        UnlockShop();
     }
 }
 
@@ -705,7 +706,14 @@ void UI_Hall::OnButtonClick(engine::Button& b) {
         Report("vedioReward");
         giftAd.Look();
     } else if (name == "btn_Shop") {
-        UI_Tip::Create(gameMain && gameMain->GameSetting ? gameMain->GameSetting->WaitTip : std::string());
+        if (gameMain && gameMain->ShopEnabled) {
+            if (OpenScreen("Shop")) {
+                Close();
+            }
+        } else {
+            UI_Tip::Create(gameMain && gameMain->GameSetting ? gameMain->GameSetting->WaitTip
+                                                             : std::string());
+        }
         Report("shop");
     } else {
         LogUnknownButton(b);

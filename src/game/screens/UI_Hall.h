@@ -37,7 +37,8 @@ class Toggle;
 /// advertisement in the last GetGiftTime minutes of the wait), a shop button that pulses when a
 /// draw is affordable, the settings panel and the first-visit hint. Its buttons lead to the mode
 /// selection ("btn_Level"), the level selection ("btn_StartEndless"), the rank, profile and
-/// nickname screens. Drawn on the SceneBack layer, under every other screen.
+/// nickname screens, and the shop ("btn_Shop") when GameMain::ShopEnabled, else the shop's
+/// waiting tip. Drawn on the SceneBack layer, under every other screen.
 class UI_Hall : public OrvelBasic::UI::UIMain {
     ENGINE_COMPONENT(UI_Hall)
 

@@ -147,6 +147,9 @@ bool GameScenario::Start(const Launch& launch) {
     if (!launch.start.empty()) {
         options.extra["--start"] = launch.start;
     }
+    for (const auto& [flag, value] : launch.flags) {
+        options.extra[flag] = value;
+    }
     if (!launch.script.empty()) {
         const auto file = m_dataDir / "input.txt";
         std::ofstream(file) << launch.script;

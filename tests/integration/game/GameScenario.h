@@ -86,6 +86,8 @@ struct Launch {
     std::vector<std::pair<GameInfoStr, std::string>> savedText;
     /// The program's --language ("Chinese", "English"); empty: the scene's.
     std::string language;
+    /// Further program flags and their values, as on the command line (e.g. {"--shop", "on"}).
+    std::vector<std::pair<std::string, std::string>> flags;
 };
 
 /// One game, as the program runs it: an engine::App, headless with a fixed frame time of one

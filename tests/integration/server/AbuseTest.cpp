@@ -3,9 +3,9 @@
 // connections, while a good client plays. The good client must not notice; afterwards the server
 // must be back where it started.
 
-#include "integration/server/ServerProcess.h"
 #include "server/protocol/ByteMap.h"
 #include "server/protocol/Nrbf.h"
+#include "support/ServerProcess.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -216,7 +216,7 @@ TEST(ServerUnderAbuse, SlowAndIdleClientsDoNotStallAGoodClient) {
 
     const auto dir = std::filesystem::temp_directory_path() / ("halvex-abuse-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
-    halvex_test::ServerProcess server((dir / "server.db").string(), {});
+    halvex::test::ServerProcess server(HALVEX_SERVER_EXE, {"--db", (dir / "server.db").string()});
     ASSERT_GT(server.Port(), 0) << server.Log();
 
     httplib::Client good("127.0.0.1", server.Port());
@@ -258,7 +258,6 @@ TEST(ServerUnderAbuse, SlowAndIdleClientsDoNotStallAGoodClient) {
         const auto end = Clock::now() + kGoodClientTime;
         for (int i = 0; Clock::now() < end; ++i) {
             failures += play(1000 + i, latencies);
-            server.ReadLog(); // a full pipe would stall the server's logging
             if (i % 50 == 0) {
                 peakSockets = std::max(peakSockets, OpenSockets(server.Pid()));
                 peakMemory = std::max(peakMemory, ResidentKiB(server.Pid()));
@@ -279,12 +278,7 @@ TEST(ServerUnderAbuse, SlowAndIdleClientsDoNotStallAGoodClient) {
                 latencies.size(), Percentile(latencies, 0.5), p99, peakSockets);
 
     // The bad clients are gone: the server's sockets fall back and its memory returns.
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            server.ReadLog();
-            return OpenSockets(server.Pid()) <= socketsBefore;
-        },
-        15s))
+    EXPECT_TRUE(WaitFor([&] { return OpenSockets(server.Pid()) <= socketsBefore; }, 15s))
         << OpenSockets(server.Pid()) << " sockets open, " << socketsBefore << " before";
     // The memory of thousands of connections is handed back within seconds of their going; what
     // stays is the reactor's per-socket state, kept for reuse, and the pages it shares.

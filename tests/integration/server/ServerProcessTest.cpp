@@ -1,93 +1,39 @@
 // End to end: the halvex-server program on a loopback port, driven over HTTP the way the game
 // talks to it, stopped with SIGTERM and started again on the same database.
 
-#include "integration/server/ServerProcess.h"
+#include "support/ServerProcess.h"
 
 #include "server/Storage.h"
-#include "server/protocol/ByteMap.h"
-#include "server/protocol/Nrbf.h"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 using Json = nlohmann::ordered_json;
-using halvex_test::ServerProcess;
 
-class Game {
-public:
-    explicit Game(int port) : m_client("127.0.0.1", port) {
-        m_client.set_tcp_nodelay(true);
-        m_client.set_keep_alive(true);
-    }
+using halvex::test::GameClient;
+using Game = GameClient;
 
-    // A JSON message through the byte tables; the reply's JSON after its 4-byte key, or null.
-    Json Quest(int key, const Json& body, int* status = nullptr) {
-        std::string text = body.dump();
-        halvex::protocol::MapSend(std::span<char>(text));
-        auto res = m_client.Post(Path(key).c_str(), text, "application/octet-stream");
-        if (status) {
-            *status = res ? res->status : -1;
-        }
-        if (!res || res->status != 200) {
-            return Json();
-        }
-        std::string raw = res->body;
-        halvex::protocol::MapRecv(std::span<char>(raw));
-        return raw.size() > 4 ? Json::parse(raw.substr(4), nullptr, false) : Json();
-    }
-
-    // A racing message as a binary object stream, without the tables.
-    template <typename Reply>
-    bool Stream(int key, const halvex::protocol::TumbraxObject& body, Reply& reply, int& status) {
-        const std::vector<std::uint8_t> bytes = halvex::protocol::WriteNrbf(body);
-        auto res = m_client.Post(Path(key).c_str(), std::string(bytes.begin(), bytes.end()),
-                                 "application/octet-stream");
-        status = res ? res->status : -1;
-        std::string error;
-        return res && res->status == 200 &&
-               halvex::protocol::ReadNrbfAs(
-                   std::span(reinterpret_cast<const std::uint8_t*>(res->body.data()), res->body.size()),
-                   reply, error);
-    }
-
-    int Analytics(const Json& record) {
-        std::string text = record.dump();
-        halvex::protocol::MapSend(std::span<char>(text));
-        auto res = m_client.Post("/analytics", text, "application/octet-stream");
-        return res ? res->status : -1;
-    }
-
-    int Health() {
-        auto res = m_client.Get("/health");
-        return res ? res->status : -1;
-    }
-
-private:
-    static std::string Path(int key) {
-        std::string path = "/gamestatic.asmx/GameStaticData";
-        path += std::to_string(key);
-        return path;
-    }
-    httplib::Client m_client;
+// The program under test on a SQLite database.
+struct ServerProcess : halvex::test::ServerProcess {
+    explicit ServerProcess(const std::string& db)
+        : halvex::test::ServerProcess(HALVEX_SERVER_EXE, {"--db", db, "--log-level", "info"}) {}
 };
 
 Json Identity(const std::string& machine) {
-    return {{"KindID", 4}, {"Machine", machine}};
+    return GameClient::Identity(machine);
 }
 
 std::vector<Tumbrax::AFrameDate> Frames(int n) {
-    std::vector<Tumbrax::AFrameDate> frames;
-    for (int i = 0; i < n; ++i) {
-        frames.push_back({static_cast<std::int16_t>(i * 10), static_cast<std::int16_t>(i), 0});
-    }
-    return frames;
+    return GameClient::Frames(n);
 }
 
 TEST(ServerProcess, PlaysStopsOnSigtermAndKeepsEverything) {
@@ -203,6 +149,65 @@ TEST(ServerProcess, PlaysStopsOnSigtermAndKeepsEverything) {
                                 opponent, status));
         EXPECT_EQ(server.Terminate(), 0) << server.Log();
     }
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
+
+namespace {
+
+// Writes from many clients share commits; killing the server mid-stream must still keep every
+// upload it acknowledged.
+TEST(ServerProcess, EveryAcknowledgedUploadSurvivesAKill) {
+    const auto dir = std::filesystem::temp_directory_path() / "halvex-server-kill";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string db = (dir / "server.db").string();
+    constexpr int kClients = 16;
+    std::vector<std::vector<std::string>> acked(kClients);
+    {
+        ServerProcess server(db);
+        ASSERT_GT(server.Port(), 0) << server.Log();
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> clients;
+        for (int c = 0; c < kClients; ++c) {
+            clients.emplace_back([&, c] {
+                Game game(server.Port());
+                for (int i = 0; !stop && i < 100000; ++i) {
+                    const std::string machine = "kill-" + std::to_string(c) + "-" + std::to_string(i);
+                    Json up = Identity(machine);
+                    up["NickName"] = "";
+                    up["RankType"] = 1;
+                    up["Num"] = i;
+                    int status = 0;
+                    game.Quest(20005, up, &status);
+                    if (status != 200) {
+                        return; // the server is gone
+                    }
+                    acked[static_cast<std::size_t>(c)].push_back(machine);
+                }
+            });
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        server.Kill();
+        stop = true;
+        for (std::thread& t : clients) {
+            t.join();
+        }
+    }
+    std::string error;
+    auto storage = halvex::server::OpenSqliteStorage(db, error);
+    ASSERT_TRUE(storage) << error;
+    std::size_t total = 0;
+    for (const auto& machines : acked) {
+        for (const std::string& machine : machines) {
+            bool ok = false;
+            EXPECT_TRUE(storage->FindPlayer(machine, ok).has_value()) << machine;
+            ++total;
+        }
+    }
+    EXPECT_GT(total, 0u);
+    storage.reset();
     std::filesystem::remove_all(dir);
 }
 

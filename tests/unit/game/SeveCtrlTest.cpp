@@ -166,9 +166,9 @@ TEST_F(SaveWorld, FirstStartOnAnEmptyDataDirectoryGivesTheFirstPlayDefaults) {
     EXPECT_FALSE(store->HasKey("Player0"));
     EXPECT_FALSE(store->HasKey("TheMe0"));
 
-    // Tables shaped by the tuning, nothing owned or won yet.
-    EXPECT_EQ(SeveCtrl::PlayerCar(), std::vector<bool>(4, false));
-    EXPECT_EQ(SeveCtrl::Theme(), std::vector<bool>(3, false));
+    // Tables shaped by the tuning, nothing won yet: only the starting car and theme are owned.
+    EXPECT_EQ(SeveCtrl::PlayerCar(), (std::vector<bool>{true, false, false, false}));
+    EXPECT_EQ(SeveCtrl::Theme(), (std::vector<bool>{true, false, false}));
     EXPECT_FALSE(SeveCtrl::IsHaveAllLotteryCars());
     EXPECT_FALSE(SeveCtrl::IsHaveAllTheme());
     EXPECT_EQ(SeveCtrl::LevelStarInfo(), (std::vector<std::vector<std::int32_t>>{{0, 0, 0}, {0, 0}}));
@@ -217,9 +217,9 @@ TEST_F(SaveWorld, ARestartRestoresEverySavedValue) {
     EXPECT_EQ(SeveCtrl::PlayerInfo(), info);
     EXPECT_EQ(SeveCtrl::PlayerInfoStr(), str); // no first-play default replaces a saved text
     EXPECT_EQ(SeveCtrl::PlayerInfo()[GameInfo::TheKey], 107);
-    EXPECT_EQ(SeveCtrl::PlayerCar(), (std::vector<bool>{false, true, false, true}));
-    EXPECT_FALSE(SeveCtrl::IsHaveAllLotteryCars()); // car 0 is a lottery car nobody granted
-    EXPECT_EQ(SeveCtrl::Theme(), (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(SeveCtrl::PlayerCar(), (std::vector<bool>{true, true, false, true}));
+    EXPECT_TRUE(SeveCtrl::IsHaveAllLotteryCars()); // the starting car counts as owned, stored or not
+    EXPECT_EQ(SeveCtrl::Theme(), (std::vector<bool>{true, false, true}));
     EXPECT_EQ(SeveCtrl::LevelStarInfo(), (std::vector<std::vector<std::int32_t>>{{0, 3, 0}, {0, 2}}));
     EXPECT_EQ(SeveCtrl::AllStar(), 5);
     EXPECT_EQ(SeveCtrl::LookVideos(), (std::vector<std::vector<bool>>{{false, false, false}, {true, false}}));
@@ -243,7 +243,8 @@ TEST_F(SaveWorld, OwnershipCountsOnlyTheValueOne) {
          {1, 1, 1, 2},
          {true, true, true, false},
          false},
-        {"no lottery car at all", {O::Task, O::Box}, {std::nullopt, std::nullopt}, {false, false}, true},
+        {"no lottery car at all", {O::Task, O::Box}, {std::nullopt, std::nullopt}, {true, false}, true},
+        {"the starting car, never stored", {O::Lottery, O::Lottery}, {std::nullopt, 1}, {true, true}, true},
         {"every lottery car owned", {O::Lottery, O::Task, O::Lottery}, {1, 0, 1}, {true, false, true}, true},
         {"one lottery car missing",
          {O::Lottery, O::Task, O::Lottery},

@@ -104,7 +104,7 @@ TEST(GameServerHttp, ServesTheGameEndpointAnalyticsAndHealth) {
     res = client.Get("/health");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
-    EXPECT_EQ(res->body, "ok");
+    EXPECT_EQ(res->body, "ok\nrecords: sqlite in memory: ok"); // the verdict, then each backend
 
     res = client.Post("/elsewhere", "x", "text/plain");
     ASSERT_TRUE(res);
@@ -345,10 +345,11 @@ TEST(GameServerHttp, MethodsPathsAndBodyFraming) {
     reply = client.Read(5s, true);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 200);
-    EXPECT_EQ(reply->Header("Content-Length"), "2");
+    const std::string headLength = reply->Header("Content-Length");
     reply = client.Read();
     ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->body, "ok");
+    EXPECT_TRUE(reply->body.starts_with("ok")) << reply->body;
+    EXPECT_EQ(headLength, std::to_string(reply->body.size()));
 }
 
 // Slow or silent clients are answered 408 (or, idle, closed) at their deadline and hold nothing after.

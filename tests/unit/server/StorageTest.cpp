@@ -1,6 +1,7 @@
 #include "server/Storage.h"
 
 #include "server/OrderIndex.h"
+#include "support/ServiceProcesses.h"
 #include "unit/server/Named.h"
 
 #include <gtest/gtest.h>
@@ -19,23 +20,71 @@ namespace {
 using namespace halvex::server;
 using halvex::test::Named;
 
-// Every backend runs the same cases: the SQLite file and the in-memory database.
-enum class Backend { File, Memory };
+// Every backend runs the same cases: the SQLite file, the in-memory database, PostgreSQL with the
+// ranks in this process, and PostgreSQL with the ranks in Redis.
+enum class Backend { File, Memory, Postgres, PostgresRedis };
+
+const char* BackendName(Backend backend) {
+    switch (backend) {
+    case Backend::File:
+        return "SqliteFile";
+    case Backend::Memory:
+        return "InMemory";
+    case Backend::Postgres:
+        return "Postgres";
+    case Backend::PostgresRedis:
+        return "PostgresRedis";
+    }
+    return "?";
+}
 
 void PrintTo(Backend backend, std::ostream* os) {
-    *os << (backend == Backend::File ? "SQLite file" : "in memory");
+    *os << BackendName(backend);
 }
+
+// One PostgreSQL cluster and one redis-server for the whole program, started on first use.
+struct Servers {
+    std::unique_ptr<halvex::test::PostgresCluster> pg;
+    std::unique_ptr<halvex::test::RedisServer> redis;
+    std::string error;
+    int databases = 0;
+
+    static Servers& Get() {
+        static Servers servers = [] {
+            Servers s;
+            s.pg = halvex::test::PostgresCluster::Start(s.error);
+            if (s.pg) {
+                s.redis = halvex::test::RedisServer::Start(s.error);
+            }
+            return s;
+        }();
+        return servers;
+    }
+};
 
 class StorageTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
+        if (GetParam() == Backend::Postgres || GetParam() == Backend::PostgresRedis) {
+            Servers& servers = Servers::Get();
+            ASSERT_TRUE(servers.pg && servers.redis) << servers.error;
+            const std::string name = Named("t", ++servers.databases);
+            std::string error;
+            ASSERT_TRUE(servers.pg->CreateDatabase(name, error)) << error;
+            m_config.db = servers.pg->Url(name);
+            if (GetParam() == Backend::PostgresRedis) {
+                // Every test starts from an empty Redis, as it starts from an empty database.
+                ASSERT_TRUE(servers.redis->Restart(error)) << error;
+                m_config.ranks = servers.redis->Url();
+            }
+        }
         if (GetParam() == Backend::File) {
             m_dir = std::filesystem::temp_directory_path() /
                     ("halvex-storage-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
                      "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
             std::filesystem::remove_all(m_dir);
             std::filesystem::create_directories(m_dir);
-            m_path = (m_dir / "server.db").string();
+            m_config.db = (m_dir / "server.db").string();
         }
         Reopen();
     }
@@ -47,11 +96,12 @@ protected:
         }
     }
 
-    // Closes and opens the storage again (the file backend keeps its data).
+    // Closes and opens the storage again (all but the in-memory backend keep their data).
     void Reopen() {
         m_storage.reset();
         std::string error;
-        m_storage = OpenSqliteStorage(m_path, error);
+        std::string description;
+        m_storage = OpenStorage(m_config, error, description);
         ASSERT_TRUE(m_storage) << error;
     }
 
@@ -84,7 +134,7 @@ protected:
     }
 
     std::filesystem::path m_dir;
-    std::string m_path;
+    StorageConfig m_config;
     std::unique_ptr<Storage> m_storage;
 };
 
@@ -270,7 +320,11 @@ TEST_P(StorageTest, ImportAddsPlayersWithTheirBests) {
         players.push_back({Named("p", i), Named("N", i), i % 30, i * 1.0, std::nullopt});
     }
     players.push_back({"p5", "dup", 0, 1e6, std::nullopt}); // already in the batch: skipped
+    players.push_back({"quoted", "a \"b\" \\c, {d}", 3, std::nullopt, 7.0});
     ASSERT_TRUE(S().Import(players));
+    bool ok = false;
+    EXPECT_EQ(S().FindPlayer("quoted", ok)->nickName, "a \"b\" \\c, {d}");
+    EXPECT_EQ(S().FindPlayer("p5", ok)->nickName, "N5");
     EXPECT_EQ(Rank(RankType::Score, "p99"), 1);
     EXPECT_EQ(Rank(RankType::Score, "p0"), 100);
     EXPECT_EQ(Rank(RankType::Score, "p5"), 95);
@@ -326,10 +380,10 @@ TEST_P(StorageTest, ConcurrentWritersAndReadersAgree) {
     EXPECT_EQ(Rank(RankType::Score, "t0-0"), kThreads * kPerThread);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, StorageTest, ::testing::Values(Backend::File, Backend::Memory),
-                         [](const auto& param) {
-                             return param.param == Backend::File ? "SqliteFile" : "InMemory";
-                         });
+INSTANTIATE_TEST_SUITE_P(Backends, StorageTest,
+                         ::testing::Values(Backend::File, Backend::Memory, Backend::Postgres,
+                                           Backend::PostgresRedis),
+                         [](const auto& param) { return BackendName(param.param); });
 
 TEST(StorageOpen, ForeignFilesAreRefusedUntouched) {
     const auto dir = std::filesystem::temp_directory_path() / "halvex-storage-foreign";
