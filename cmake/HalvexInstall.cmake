@@ -72,8 +72,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "A driving game for a screen held upright: one touch drives a small physics car and flips it
- in the air. Endless runs, levels in chapters, racing against recorded runs and teaching replays.
- Includes halvex-server, the game server that shares rankings and racing runs between players.")
+in the air. Endless runs, levels in chapters, racing against recorded runs and teaching replays.
+Includes halvex-server, the game server that shares rankings and racing runs between players.")
 # Runtime dependencies from the shared libraries the programs link (dpkg-shlibdeps), plus the
 # fonts the game finds through fontconfig at run time.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
