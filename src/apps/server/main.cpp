@@ -1,5 +1,6 @@
 // halvex-server: the game server program (rankings, racing records, analytics collector).
 
+#include "halvex/BuildVersion.h"
 #include "server/GameServer.h"
 #include "server/ServerLog.h"
 
@@ -25,6 +26,7 @@ constexpr const char* kUsage = R"(usage: halvex-server [options]
   --rebuild-ranks         rebuild the Redis rankings from the database at start
   --analytics-path PATH   where analytics records are posted (default /analytics)
   --log-level LEVEL       debug, info (default), warning or error
+  --version               print the version and the build's commit
   --help                  this text
 The server stops cleanly on SIGTERM or SIGINT: requests in flight finish, then the database is closed.
 )";
@@ -61,6 +63,9 @@ int main(int argc, char** argv) {
         };
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::printf("halvex-server %s (commit %s)\n", kHalvexVersion, kHalvexCommit);
             return 0;
         } else if (arg == "--listen") {
             if (!SplitListen(value("--listen"), config.listenHost, config.port)) {
