@@ -1,5 +1,6 @@
 // halvex-server: the game server program (rankings, racing records, analytics collector).
 
+#include "halvex/BuildVersion.h"
 #include "server/GameServer.h"
 #include "server/ServerLog.h"
 
@@ -31,6 +32,7 @@ constexpr const char* kUsage = R"(usage: halvex-server [options]
   --storage-threads N     threads doing the storage work (default: one per core, at least 2)
   --max-connections N     open connections at most; when reached, the longest idle one is closed
                           (default: the open-file limit, raised to its hard maximum, less 64)
+  --version               print the version and the build's commit
   --help                  this text
 Each connection has 5 s to start a request (also the keep-alive time), 10 s for the request head
 (at most 8 KiB), and 5 s plus 1 s per 8 KiB for the body (at most 1 MiB); a slow client is answered
@@ -91,6 +93,9 @@ int main(int argc, char** argv) {
         };
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::printf("halvex-server %s (commit %s)\n", kHalvexVersion, kHalvexCommit);
             return 0;
         } else if (arg == "--listen") {
             if (!SplitListen(value("--listen"), config.listenHost, config.port)) {

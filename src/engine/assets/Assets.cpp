@@ -20,6 +20,13 @@ constexpr std::size_t kMaxNesting = 16;
 /// Entries looked at when searching a folder for a file of any extension.
 constexpr std::size_t kMaxFolderScan = 100000;
 
+/// The installed assets seen from the installed programs' folder (bin/ -> share/halvex/assets).
+#ifdef HALVEX_INSTALLED_ASSETS
+constexpr const char* kInstalledAssets = HALVEX_INSTALLED_ASSETS;
+#else
+constexpr const char* kInstalledAssets = "../share/halvex/assets";
+#endif
+
 struct Key {
     std::string path;
     std::type_index type;
@@ -191,6 +198,14 @@ const AssetType& AssetType::Any() {
 }
 
 fs::path Assets::FindRoot(const fs::path& executable) {
+#ifdef HALVEX_SOURCE_ASSETS
+    return FindRoot(executable, HALVEX_SOURCE_ASSETS);
+#else
+    return FindRoot(executable, {});
+#endif
+}
+
+fs::path Assets::FindRoot(const fs::path& executable, const fs::path& sourceAssets) {
     if (const char* env = std::getenv("HALVEX_ASSETS"); env && *env) {
         fs::path p(env);
         if (IsDirectory(p)) {
@@ -206,7 +221,16 @@ fs::path Assets::FindRoot(const fs::path& executable) {
             exe = fs::current_path(ec) / "halvex";
         }
     }
-    fs::path dir = CanonicalOrAbsolute(exe).parent_path();
+    const fs::path dir = CanonicalOrAbsolute(exe).parent_path();
+    // Installed: found from the executable, so any prefix (and a moved one) works.
+    if (fs::path installed = dir / kInstalledAssets; IsAssetFolder(installed)) {
+        return CanonicalOrAbsolute(installed);
+    }
+    // Built: the checkout the build was made from, wherever the build folder is.
+    if (!sourceAssets.empty() && IsAssetFolder(sourceAssets)) {
+        return CanonicalOrAbsolute(sourceAssets);
+    }
+    // A folder carried along with the program, or a checkout moved since it was built.
     for (fs::path d = dir; !d.empty(); d = d.parent_path()) {
         if (IsAssetFolder(d / "assets")) {
             return d / "assets";
@@ -215,15 +239,6 @@ fs::path Assets::FindRoot(const fs::path& executable) {
             break;
         }
     }
-    if (fs::path share = dir.parent_path() / "share" / "halvex" / "assets"; IsAssetFolder(share)) {
-        return CanonicalOrAbsolute(share);
-    }
-#ifdef HALVEX_INSTALL_PREFIX
-    if (fs::path share = fs::path(HALVEX_INSTALL_PREFIX) / "share" / "halvex" / "assets";
-        IsAssetFolder(share)) {
-        return CanonicalOrAbsolute(share);
-    }
-#endif
     return {};
 }
 

@@ -69,11 +69,15 @@ public:
     /// Asynchronous loads completed per Update: a fixed number, so runs stay deterministic.
     static constexpr std::size_t kJobsPerUpdate = 4;
 
-    /// The assets folder: HALVEX_ASSETS, else "assets" next to the executable or in its parent
-    /// folders, else the install prefix's share/halvex/assets. Empty when none is found.
-    /// An empty `executable` means the running program. Build folders (holding CMakeFiles) are
-    /// skipped, so a build tree finds the source tree's assets.
+    /// The assets folder: HALVEX_ASSETS, else the installed share/halvex/assets beside the
+    /// executable's bin/ folder, else the source folder's assets/ the build was made from, else
+    /// "assets" next to the executable or in its parent folders. Empty when none is found. An
+    /// empty `executable` means the running program. Build folders (holding CMakeFiles) are never
+    /// taken for an assets folder.
     static std::filesystem::path FindRoot(const std::filesystem::path& executable);
+    /// FindRoot with `sourceAssets` as the source folder's assets/ (empty: none).
+    static std::filesystem::path FindRoot(const std::filesystem::path& executable,
+                                          const std::filesystem::path& sourceAssets);
     /// Sets the assets folder and forgets every shared copy (holders keep theirs).
     static void SetRoot(std::filesystem::path root);
     /// The assets folder; found with FindRoot at first use unless SetRoot was called.

@@ -132,33 +132,54 @@ private:
     std::optional<std::string> m_old;
 };
 
-TEST(AssetRootDiscovery, EnvironmentThenParentFoldersSkippingBuildFoldersThenShare) {
+TEST(AssetRootDiscovery, EnvironmentThenInstalledThenSourceFolderThenParentFolders) {
     TempDir tree;
     tree.Write("assets/UI/UI_Hall.json", "{}");
     // A build tree inside the source tree, with a CMake folder that is also called "assets".
     tree.Write("build/rel/tests/unit/engine/assets/CMakeFiles/x", "");
     fs::path exe = tree.Write("build/rel/tests/unit/engine/assets/test_engine_assets", "");
+    // A build folder anywhere else: only the source folder it was made from knows the assets.
+    TempDir elsewhere;
+    fs::path outsideExe = elsewhere.Write("src/apps/halvex", "");
     TempDir install;
     install.Write("share/halvex/assets/UI/UI_Hall.json", "{}");
     fs::path installedExe = install.Write("bin/halvex", "");
+    TempDir source;
+    source.Write("assets/UI/UI_Hall.json", "{}");
+    const fs::path sourceAssets = source.path() / "assets";
     TempDir override;
 
     {
         AssetsEnv env(nullptr);
-        EXPECT_EQ(Assets::FindRoot(exe), tree.path() / "assets");
-        EXPECT_EQ(Assets::FindRoot(installedExe), install.path() / "share/halvex/assets");
+        EXPECT_EQ(Assets::FindRoot(outsideExe, sourceAssets), sourceAssets);
+        EXPECT_EQ(Assets::FindRoot(outsideExe, {}), fs::path());
+        EXPECT_EQ(Assets::FindRoot(outsideExe, source.path() / "gone"), fs::path());
+        // Installed copies win over the checkout they were built from.
+        EXPECT_EQ(Assets::FindRoot(installedExe, sourceAssets), install.path() / "share/halvex/assets");
+        // A checkout moved after its build: found above the executable, past the CMake folder.
+        EXPECT_EQ(Assets::FindRoot(exe, {}), tree.path() / "assets");
+        EXPECT_EQ(Assets::FindRoot(exe, sourceAssets), sourceAssets);
     }
     {
         AssetsEnv env(override.path().c_str());
-        EXPECT_EQ(Assets::FindRoot(exe), override.path());
+        EXPECT_EQ(Assets::FindRoot(installedExe, sourceAssets), override.path());
     }
     {
         LogLines log;
         AssetsEnv env((tree.path() / "missing").c_str());
-        EXPECT_EQ(Assets::FindRoot(exe), tree.path() / "assets");
+        EXPECT_EQ(Assets::FindRoot(outsideExe, sourceAssets), sourceAssets);
         ASSERT_EQ(log.At(LogLevel::Warning).size(), 1u);
         EXPECT_NE(log.At(LogLevel::Warning)[0].find("HALVEX_ASSETS"), std::string::npos);
     }
+}
+
+TEST(AssetRootDiscovery, BuiltProgramsKnowTheirCheckout) {
+    AssetsEnv env(nullptr);
+    TempDir elsewhere;
+    // The test program itself was built from this checkout: from any folder it finds its assets.
+    const fs::path root = Assets::FindRoot(elsewhere.Write("bin-elsewhere/program", ""));
+    ASSERT_FALSE(root.empty());
+    EXPECT_TRUE(fs::exists(root / "Scenes"));
 }
 
 // ---- Cache -----------------------------------------------------------------------------------

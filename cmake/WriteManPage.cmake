@@ -1,0 +1,48 @@
+# Writes a man page from its template and the program's own --help (run with cmake -P at build
+# time), so the options listed are always the ones the program takes.
+# Inputs: PROGRAM, TEMPLATE, OUTPUT, and the values of the template's @HALVEX_*@ words:
+# HALVEX_VERSION, HALVEX_DATADIR, HALVEX_UNITDIR.
+execute_process(COMMAND "${PROGRAM}" --help RESULT_VARIABLE rc OUTPUT_VARIABLE help ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${PROGRAM} --help failed (${rc}): ${err}")
+endif()
+
+# roff text: backslashes and dashes escaped, no line may start with a control character.
+function(_roff out text)
+    string(REPLACE "\\" "\\e" text "${text}")
+    string(REPLACE "-" "\\-" text "${text}")
+    string(REGEX REPLACE "^([.'])" "\\\\&\\1" text "${text}")
+    set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# List-safe lines: ';' and brackets would split or join CMake list items.
+string(REPLACE ";" "<semicolon>" help "${help}")
+string(REPLACE "[" "<open>" help "${help}")
+string(REPLACE "]" "<close>" help "${help}")
+string(REPLACE "\n" ";" lines "${help}")
+set(options "")
+foreach(line IN LISTS lines)
+    string(REPLACE "<semicolon>" ";" line "${line}")
+    string(REPLACE "<open>" "[" line "${line}")
+    string(REPLACE "<close>" "]" line "${line}")
+    if(line MATCHES "^usage:" OR line STREQUAL "")
+        continue()
+    endif()
+    if(line MATCHES "^  +(-[^ ]+)( [^ ]+)?  +(.*)$")
+        _roff(flag "${CMAKE_MATCH_1}")
+        string(STRIP "${CMAKE_MATCH_2}" value)
+        _roff(value "${value}")
+        _roff(text "${CMAKE_MATCH_3}")
+        string(APPEND options ".TP\n\\fB${flag}\\fR")
+        if(NOT value STREQUAL "")
+            string(APPEND options " \\fI${value}\\fR")
+        endif()
+        string(APPEND options "\n${text}\n")
+    else()
+        string(STRIP "${line}" line)
+        _roff(text "${line}")
+        string(APPEND options ".PP\n${text}\n")
+    endif()
+endforeach()
+string(STRIP "${options}" HALVEX_OPTIONS)
+configure_file("${TEMPLATE}" "${OUTPUT}" @ONLY)
