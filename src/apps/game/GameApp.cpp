@@ -6,6 +6,7 @@
 #include "game/core/EventMessageArgs.h"
 #include "game/core/GameComponents.h"
 #include "game/core/GameMain.h"
+#include "game/data/CommonTool.h"
 #include "game/data/SeveCtrl.h"
 #include "game/net/OnlineEndpoints.h"
 #include "game/ui/UIMgr.h"
@@ -238,6 +239,8 @@ bool SetupGame(engine::App& app, GameRun& run) {
         return false;
     }
     engine::SettingsStore::SetShared(run.store.get());
+    // Before anything can reach the server: the player is the same one on every start.
+    OrvelBasic::Common::CommonTool::InitMachineID(app.dataDir());
     RecordCtrl::SetDataDir(app.dataDir());
     OrvelBasic::AD::MintegralBridge::ApplySettings(settings);
     run.endpoints = OnlineEndpoints::Start(settings, app.dataDir());

@@ -2,6 +2,7 @@
 // program on the same directory, and the key and gift clocks over the time the game was closed.
 
 #include "GameScenario.h"
+#include "game/data/CommonTool.h"
 #include "game/data/SeveCtrl.h"
 #include "game/net/RankConnect.h"
 #include "game/ui/ScreenDriver.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 namespace halvex_test {
 namespace {
@@ -93,6 +95,23 @@ TEST_F(SaveRestart, AFirstStartGivesTheFirstPlayDefaultsAndGoesStraightIntoTheFi
     // The server takes the new nickname; its confirmation keeps it.
     ASSERT_TRUE(WaitFor([&] { return Probe().Count("CHANGEINFO") > 0; }, 10.0));
     EXPECT_EQ(InfoStr(GameInfoStr::MyNickName), nick);
+}
+
+TEST_F(SaveRestart, EveryStartOnOneDataDirectoryIsTheSamePlayer) {
+    Launch launch;
+    launch.returningPlayer = false;
+    ASSERT_TRUE(Start(launch));
+    ASSERT_TRUE(Frames(1));
+    const std::string first = OrvelBasic::Common::CommonTool::GetMachineID();
+    std::string device;
+    std::ifstream(DataDir() / "device-id") >> device;
+    ASSERT_FALSE(device.empty()) << "the start wrote no device identifier";
+    EXPECT_EQ(first, OrvelBasic::Common::CommonTool::GetMD5String(device));
+    Stop();
+
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Frames(1));
+    EXPECT_EQ(OrvelBasic::Common::CommonTool::GetMachineID(), first);
 }
 
 TEST_F(SaveRestart, ARestartRestoresEveryValueAndOpensTheHall) {
