@@ -668,7 +668,7 @@ void GameMain::SeveGiftTime() {
     }
     const std::uint16_t giftTime = GameSetting ? GameSetting->GiftTime : 0;
     const engine::TimeSpan e = Now() - SeveCtrl::LastGetGiftTime();
-    if (e.Minutes() >= giftTime) {
+    if (e.TotalMinutes() >= giftTime) {
         SeveCtrl::SeveInfoStr(GameInfoStr::LastGiftTime, "0");
     } else {
         const engine::TimeSpan left = engine::TimeSpan::FromSeconds(giftTime * 60.0) - e;
@@ -681,7 +681,7 @@ void GameMain::OnApplicationQuit() {
 }
 
 void GameMain::ADLoad() {
-    if ((Now() - LastTime).Minutes() < 3 || CurrADType != ADType::None || !ADCenter) {
+    if ((Now() - LastTime).TotalMinutes() < 3 || CurrADType != ADType::None || !ADCenter) {
         return;
     }
     if (isLoad) {

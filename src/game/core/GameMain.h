@@ -172,7 +172,7 @@ public:
     void GetKey();
     /// Restores the gift timer from the stored remaining wait.
     void GetLastGiftTime();
-    /// Stores the gift timer's remaining wait (the quit handler).
+    /// Stores the gift timer's remaining wait (at quit, and when the box is opened).
     void SeveGiftTime();
     /// The pause handler: regaining focus shows the return interstitial (rule 2).
     void OnApplicationFocus(bool focus) override;

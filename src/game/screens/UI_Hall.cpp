@@ -199,7 +199,8 @@ void UI_Hall::Start() {
     SetMyInfo();
     EnableAd();
 
-    if (gameMain && gameMain->RankConnect && (GameMain::Now() - gameMain->LastRankTime).Minutes() >= 30) {
+    if (gameMain && gameMain->RankConnect &&
+        (GameMain::Now() - gameMain->LastRankTime).TotalMinutes() >= 30) {
         gameMain->RankConnect->SendQuest(RankType::Score);
     }
     if (Info(GameInfo::IsAgainGame) == 0) {
@@ -436,7 +437,7 @@ void UI_Hall::SetMyInfo(EventMessageArgs*) {
 void UI_Hall::GetGiftTime() {
     const engine::TimeSpan elapsed = GameMain::Now() - SeveCtrl::LastGetGiftTime();
     const std::int32_t giftTime = gameMain && gameMain->GameSetting ? gameMain->GameSetting->GiftTime : 0;
-    if (elapsed.Minutes() < giftTime) {
+    if (elapsed.TotalMinutes() < giftTime) {
         ShowDaoJiShi(elapsed);
     } else {
         DJSOK();
@@ -459,9 +460,9 @@ void UI_Hall::ShowDaoJiShi(engine::TimeSpan t) {
         }
         ani->transform().SetLocalRotation(engine::Quat::Identity());
     }
-    second = remaining.Minutes() * 60 + remaining.Seconds();
+    second = static_cast<std::int32_t>(remaining.TotalSeconds());
     ShowSecond();
-    OfferSkip(remaining.Minutes() < offerFrom);
+    OfferSkip(remaining.TotalMinutes() < offerFrom);
 
     // One count-down at a time: a new wait replaces the one running.
     StopRoutine(m_countDown);
@@ -581,6 +582,8 @@ void UI_Hall::OpenGift() {
     }
     UI_Award::CradeAwardUI(kind, value, 0);
     SeveCtrl::LastGetGiftTime() = GameMain::Now();
+    // Stored at once: an exit that is not a clean quit must not offer the opened box again.
+    gameMain->SeveGiftTime();
     GetGiftTime();
     CanGetCar();
 }

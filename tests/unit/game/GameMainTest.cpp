@@ -187,6 +187,11 @@ TEST_F(GameMainClock, GiftTimerSurvivesAQuit) {
     EXPECT_EQ(SeveCtrl::PlayerInfoStr()[GameInfoStr::LastGiftTime], "0");
     main->GetLastGiftTime();
     EXPECT_GE((now - SeveCtrl::LastGetGiftTime()).TotalMinutes(), kGiftTime);
+
+    // 61 minutes since the box opened is past the wait, not one minute into it.
+    SeveCtrl::LastGetGiftTime() = now - TimeSpan::FromSeconds(61 * 60);
+    main->SeveGiftTime();
+    EXPECT_EQ(SeveCtrl::PlayerInfoStr()[GameInfoStr::LastGiftTime], "0");
 }
 
 TEST_F(GameMainClock, InterstitialsWaitThreeMinutesAndNeverStack) {
@@ -203,6 +208,12 @@ TEST_F(GameMainClock, InterstitialsWaitThreeMinutesAndNeverStack) {
     EXPECT_EQ(main->CurrADType, GameMain::ADType::Award);
 
     main->CurrADType = GameMain::ADType::None;
+    main->ADLoad();
+    EXPECT_EQ(main->CurrADType, GameMain::ADType::MinuCha);
+    main->PlayADBack(2, std::nullopt);
+
+    // Whole elapsed minutes count, not the minutes part: 61 minutes is past 3.
+    main->LastTime = now - TimeSpan::FromSeconds(61 * 60);
     main->ADLoad();
     EXPECT_EQ(main->CurrADType, GameMain::ADType::MinuCha);
 
