@@ -155,6 +155,7 @@ void UI_Play::GameStart(EventMessageArgs*) {
 }
 
 void UI_Play::InitPlay() {
+    m_runOver = false;
     t = 0;
     downTime = gameMain && gameMain->GameSetting ? gameMain->GameSetting->StartTime : 0;
     SetActive(Pause, false);
@@ -280,6 +281,12 @@ void UI_Play::SetGoldLabel(std::int32_t gold) {
 }
 
 void UI_Play::GameOver(EventMessageArgs*) {
+    // Every piece the roof touches posts an end: a run ends (and is offered, counted and paid)
+    // once until it starts again or continues.
+    if (m_runOver) {
+        return;
+    }
+    m_runOver = true;
     if (FinalGrade) {
         FinalGrade->SetText(std::to_string(gameMain ? gameMain->CurrGrade : 0));
     }
