@@ -2,6 +2,8 @@
 // program on the same directory, and the key and gift clocks over the time the game was closed.
 
 #include "GameScenario.h"
+#include "game/core/EventKey.h"
+#include "game/core/EventManager.h"
 #include "game/data/CommonTool.h"
 #include "game/data/SeveCtrl.h"
 #include "game/net/RankConnect.h"
@@ -9,6 +11,8 @@
 #include "game/world/LevelMapCtrl.h"
 
 #include "engine/core/DateTime.h"
+#include "engine/core/Scene.h"
+#include "engine/platform/App.h"
 #include "engine/store/SettingsStore.h"
 
 #include <algorithm>
@@ -112,6 +116,38 @@ TEST_F(SaveRestart, EveryStartOnOneDataDirectoryIsTheSamePlayer) {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(Frames(1));
     EXPECT_EQ(OrvelBasic::Common::CommonTool::GetMachineID(), first);
+}
+
+TEST_F(SaveRestart, TheJournalIsCheckpointedAtTheQuietMoments) {
+    const auto journal = [&] {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(DataDir() / "settings.db-wal", ec);
+        return ec ? 0 : size;
+    };
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(RunUntil([&] { return Screens().IsOpen("UI/UI_Hall"); }, 10));
+    ASSERT_TRUE(Frames(2));
+    EXPECT_EQ(journal(), 0u) << "the hall opened";
+
+    SeveCtrl::SeveInfo(GameInfo::Gold, 11);
+    ASSERT_GT(journal(), 0u);
+    App().scene().SendApplicationFocus(false);
+    EXPECT_EQ(journal(), 0u) << "focus lost";
+    App().scene().SendApplicationFocus(true);
+
+    SeveCtrl::SeveInfo(GameInfo::Gold, 12);
+    App().scene().SendApplicationPause(true);
+    EXPECT_EQ(journal(), 0u) << "paused";
+    App().scene().SendApplicationPause(false);
+
+    PostRun("GAMESTAR", GameMain::GameMode::Endless);
+    ASSERT_TRUE(Frames(10));
+    SeveCtrl::SeveInfo(GameInfo::Gold, 13);
+    ASSERT_GT(journal(), 0u);
+    EventManager::PostEvent(EventKey::GAMEOVER);
+    ASSERT_TRUE(Frames(2));
+    EXPECT_EQ(journal(), 0u) << "the run ended";
+    EXPECT_EQ(engine::SettingsStore::Open((DataDir() / "settings.db").string())->GetInt("Gold", 0), 13);
 }
 
 TEST_F(SaveRestart, ARestartRestoresEveryValueAndOpensTheHall) {
