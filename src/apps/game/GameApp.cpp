@@ -9,6 +9,7 @@
 #include "game/data/CommonTool.h"
 #include "game/data/SeveCtrl.h"
 #include "game/net/OnlineEndpoints.h"
+#include "game/net/WebChannel.h"
 #include "game/ui/UIMgr.h"
 #include "game/world/AutoDriver.h"
 #include "game/world/CarComponents.h"
@@ -182,6 +183,7 @@ void ForgetProcessState() {
     GhostPlayerCtrl::Record.clear();
     GhostPlayerCtrl::startZPos = 0;
     GameMain::NowSource = nullptr;
+    OrvelBasic::Common::WebChannel::ForgetLoggedFailures();
     engine::Input::Reset();
 }
 

@@ -8,7 +8,11 @@
 namespace OrvelBasic::Common {
 
 NetMgr::NetMgr(std::string url_, WebChannel::Options options)
-    : webchannel(std::make_unique<WebChannel>(options)), url(std::move(url_)) {}
+    : webchannel(std::make_unique<WebChannel>(options)), url(std::move(url_)) {
+    if (url.empty()) {
+        engine::Log::Info("NetMgr: no game server address; online services are off and nothing is sent");
+    }
+}
 
 void NetMgr::Send(std::uint32_t main, std::uint32_t sub, const IMessage& data) {
     Post(main, sub, data, false);
@@ -19,6 +23,9 @@ void NetMgr::Quest(std::uint32_t main, std::uint32_t sub, const IMessage& data) 
 }
 
 void NetMgr::Post(std::uint32_t main, std::uint32_t sub, const IMessage& data, bool quest) {
+    if (url.empty()) {
+        return; // online services are off
+    }
     Bytes bytes;
     data.ToData(bytes);
     HandleSendData(bytes);
@@ -38,7 +45,7 @@ void NetMgr::HandleSendData(Bytes& data) {
 
 void NetMgr::OnDataCallBack(const std::string& erro, const Bytes* data) {
     if (!erro.empty()) {
-        engine::Log::Warning("NetMgr: request failed: " + erro);
+        // The channel has logged it.
         ErrorCall(erro);
         return;
     }
