@@ -581,7 +581,51 @@ bool SettingsStore::WriteRow(std::string_view key, const Value* value) {
     if (auto it = m_unsaved.find(key); it != m_unsaved.end()) {
         m_unsaved.erase(it);
     }
+    if (m_inTransaction) {
+        m_batchKeys.emplace(key);
+    }
     return true;
+}
+
+SettingsStore::Batch::Batch(SettingsStore* store) : m_store(store) {
+    if (m_store) {
+        m_store->BeginBatch();
+    }
+}
+
+SettingsStore::Batch::~Batch() {
+    if (m_store) {
+        m_store->EndBatch();
+    }
+}
+
+void SettingsStore::BeginBatch() {
+    if (m_batchDepth++ > 0 || !m_db) {
+        return;
+    }
+    const int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        // The sets still go through, each on its own.
+        Log::Error("Settings store \"" + m_path + "\": cannot start a batch: " + ErrorText(m_db, rc));
+        return;
+    }
+    m_inTransaction = true;
+}
+
+void SettingsStore::EndBatch() {
+    if (--m_batchDepth > 0 || !m_inTransaction) {
+        return;
+    }
+    m_inTransaction = false;
+    const int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        Log::Error("Settings store \"" + m_path + "\": cannot commit a batch of " +
+                   std::to_string(m_batchKeys.size()) + " keys: " + ErrorText(m_db, rc) +
+                   "; they are written again on the next save");
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_unsaved.insert(m_batchKeys.begin(), m_batchKeys.end());
+    }
+    m_batchKeys.clear();
 }
 
 bool SettingsStore::DeleteKey(std::string_view key) {
@@ -610,8 +654,8 @@ bool SettingsStore::DeleteAll() {
 }
 
 bool SettingsStore::Save() {
-    if (!m_db) {
-        return true;
+    if (!m_db || m_batchDepth > 0) {
+        return true; // a batch still open commits (and its journal is checkpointed) later
     }
     bool ok = true;
     // Retry what failed before; WriteRow drops a key from m_unsaved once it is written.

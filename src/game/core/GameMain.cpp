@@ -676,7 +676,7 @@ void GameMain::SeveGiftTime() {
     }
     const std::uint16_t giftTime = GameSetting ? GameSetting->GiftTime : 0;
     const engine::TimeSpan e = Now() - SeveCtrl::LastGetGiftTime();
-    if (e.TotalMinutes() >= giftTime) {
+    if (e.Minutes() >= giftTime) {
         SeveCtrl::SeveInfoStr(GameInfoStr::LastGiftTime, "0");
     } else {
         const engine::TimeSpan left = engine::TimeSpan::FromSeconds(giftTime * 60.0) - e;

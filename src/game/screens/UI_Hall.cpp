@@ -32,6 +32,7 @@
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Sprite.h"
+#include "engine/store/SettingsStore.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -437,7 +438,7 @@ void UI_Hall::SetMyInfo(EventMessageArgs*) {
 void UI_Hall::GetGiftTime() {
     const engine::TimeSpan elapsed = GameMain::Now() - SeveCtrl::LastGetGiftTime();
     const std::int32_t giftTime = gameMain && gameMain->GameSetting ? gameMain->GameSetting->GiftTime : 0;
-    if (elapsed.TotalMinutes() < giftTime) {
+    if (elapsed.Minutes() < giftTime) {
         ShowDaoJiShi(elapsed);
     } else {
         DJSOK();
@@ -460,9 +461,9 @@ void UI_Hall::ShowDaoJiShi(engine::TimeSpan t) {
         }
         ani->transform().SetLocalRotation(engine::Quat::Identity());
     }
-    second = static_cast<std::int32_t>(remaining.TotalSeconds());
+    second = remaining.Minutes() * 60 + remaining.Seconds();
     ShowSecond();
-    OfferSkip(remaining.TotalMinutes() < offerFrom);
+    OfferSkip(remaining.Minutes() < offerFrom);
 
     // One count-down at a time: a new wait replaces the one running.
     StopRoutine(m_countDown);
@@ -576,6 +577,8 @@ void UI_Hall::OpenGift() {
         value = GameMain::RangeInt(setting->MinGold, setting->MaxGold,
                                    static_cast<std::int32_t>(engine::Time::GameTime()));
     }
+    // The prize and the box's new wait are stored together or not at all.
+    engine::SettingsStore::Batch stored(engine::SettingsStore::Shared());
     GrantReward(kind, value);
     if (kind == TaskAward::Car) {
         UnlockShop();

@@ -24,6 +24,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/StringFormat.h"
 #include "engine/core/Transform.h"
+#include "engine/store/SettingsStore.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -341,6 +342,8 @@ void UI_Play::PostEvent() {
 }
 
 void UI_Play::DataSettlement() {
+    // The gold and the best score of a run are stored together or not at all.
+    engine::SettingsStore::Batch stored(engine::SettingsStore::Shared());
     const std::int32_t grade = gameMain ? gameMain->CurrGrade : 0;
     const float rate = gameMain && gameMain->GameSetting ? gameMain->GameSetting->GradeToGold : 0;
     const std::int32_t earned = PlayRules::GoldFor(grade, rate);

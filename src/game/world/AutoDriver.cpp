@@ -6,7 +6,6 @@
 
 #include "engine/core/Clock.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Log.h"
 #include "engine/core/Loop.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
@@ -89,7 +88,16 @@ bool AutoDriver::ReadTutorialPage() {
     engine::Scene* scene = engine::Scene::Current();
     const Teaching* teaching = scene ? scene->FindObjectOfType<Teaching>() : nullptr;
     engine::GameObject* page = teaching ? teaching->OpenPage() : nullptr;
-    if (!page) {
+    const engine::Button* button = nullptr;
+    for (const engine::Button* b :
+         page ? page->GetComponentsInChildren<engine::Button>() : std::vector<engine::Button*>{}) {
+        if (b->gameObject().activeInHierarchy() && b->interactable()) {
+            button = b;
+            break;
+        }
+    }
+    if (!button) {
+        // No page, or one that playing closes (hold to drive): drive on.
         m_pageFrames = 0;
         return false;
     }
@@ -97,17 +105,6 @@ bool AutoDriver::ReadTutorialPage() {
         return true;
     }
     m_pageFrames = 0;
-    const engine::Button* button = nullptr;
-    for (const engine::Button* b : page->GetComponentsInChildren<engine::Button>()) {
-        if (b->gameObject().activeInHierarchy() && b->interactable()) {
-            button = b;
-            break;
-        }
-    }
-    if (!button) {
-        engine::Log::Warning("AutoDriver: the tutorial page " + page->name() + " has no button to tap");
-        return true;
-    }
     if (engine::UIDriver(*scene).Press(button->gameObject().name(), page)) {
         ++m_pagesRead;
     }

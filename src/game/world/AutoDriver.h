@@ -18,7 +18,7 @@ class PlayerCtrl;
 /// engine::Input). On the ground it holds to drive; in the air it predicts the landing from the
 /// body's flight and the ground below, holds for whole turns while there is time for them, and
 /// lets go so the car comes down upright (correcting a nose-down tilt on the way). A tutorial page
-/// shown over the game is read for a moment and tapped through its button, as a player does.
+/// shown over the game with a button is read for a moment and tapped through it, as a player does.
 /// Main thread only.
 class AutoDriver {
 public:
