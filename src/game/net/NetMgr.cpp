@@ -50,7 +50,8 @@ void NetMgr::OnDataCallBack(const std::string& erro, const Bytes* data) {
         return;
     }
     if (!data || data->size() < 4) {
-        engine::Log::Warning("NetMgr: reply without a message key dropped");
+        WebChannel::LogFailureOnce("garbage", "online: the game server at " + WebChannel::Origin(url) +
+                                                  " sent a reply without a message key; dropped");
         return;
     }
     Bytes reply = *data;
@@ -60,6 +61,10 @@ void NetMgr::OnDataCallBack(const std::string& erro, const Bytes* data) {
         static_cast<std::uint32_t>(reply[2]) << 16 | static_cast<std::uint32_t>(reply[3]) << 24;
     auto it = callBackLiseners.find(key);
     if (it == callBackLiseners.end() || !it->second) {
+        // What a server that is not the game's (a mistyped address) answers looks like this.
+        WebChannel::LogFailureOnce("garbage", "online: the game server at " + WebChannel::Origin(url) +
+                                                  " sent a reply for key " + std::to_string(key) +
+                                                  ", which nothing asked for; is it the game's server?");
         return;
     }
     // A copy: the listener may unregister itself while it runs.

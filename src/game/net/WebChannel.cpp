@@ -33,8 +33,9 @@ std::string NoProxyList() {
 
 constexpr char kRefused[] = "refused address";
 
-/// "scheme://host:port" of an address, for log lines (no path, query or credentials).
-std::string Origin(const std::string& url) {
+} // namespace
+
+std::string WebChannel::Origin(const std::string& url) {
     const auto scheme = url.find("://");
     if (scheme == std::string::npos) {
         std::string quoted(1, '"');
@@ -49,6 +50,8 @@ std::string Origin(const std::string& url) {
     }
     return origin;
 }
+
+namespace {
 
 struct FailureLog {
     std::chrono::steady_clock::time_point last;
@@ -69,18 +72,28 @@ void LogFailure(const std::string& url, const std::string& error, long status) {
         line = "online: " + error + "; nothing was sent";
     } else if (status >= 100) {
         kind = "status";
-        line = "online: the game server at " + Origin(url) + " answered " + error;
+        line = "online: the game server at " + WebChannel::Origin(url) + " answered " + error;
     } else if (error.starts_with("reply larger")) {
         kind = "large";
-        line = "online: the game server at " + Origin(url) + " sent a " + error;
+        line = "online: the game server at " + WebChannel::Origin(url) + " sent a " + error;
     } else {
         kind = "unreachable";
-        line = "online: cannot reach the game server at " + Origin(url) + ": " + error;
+        line = "online: cannot reach the game server at " + WebChannel::Origin(url) + ": " + error;
     }
+    WebChannel::LogFailureOnce(kind, std::move(line));
+}
+
+} // namespace
+
+void WebChannel::ForgetLoggedFailures() {
+    LoggedFailures().clear();
+}
+
+void WebChannel::LogFailureOnce(const std::string& kind, std::string line) {
     FailureLog& log = LoggedFailures()[kind];
     const auto now = std::chrono::steady_clock::now();
     const bool first = log.last == std::chrono::steady_clock::time_point{};
-    if (!first && now - log.last < std::chrono::duration<double>(WebChannel::kFailureLogSeconds)) {
+    if (!first && now - log.last < std::chrono::duration<double>(kFailureLogSeconds)) {
         ++log.leftOut;
         return;
     }
@@ -90,12 +103,6 @@ void LogFailure(const std::string& url, const std::string& error, long status) {
     log.last = now;
     log.leftOut = 0;
     engine::Log::Warning(line);
-}
-
-} // namespace
-
-void WebChannel::ForgetLoggedFailures() {
-    LoggedFailures().clear();
 }
 
 WebChannel::SendStruct::~SendStruct() {

@@ -62,6 +62,11 @@ public:
     static constexpr double kFailureLogSeconds = 30;
     /// Forgets which failures were logged when (a new game in the same process, tests).
     static void ForgetLoggedFailures();
+    /// Logs `line` (a warning) unless a failure of `kind` was logged less than kFailureLogSeconds
+    /// ago; then it is counted and the next line of the kind says how many were left out.
+    static void LogFailureOnce(const std::string& kind, std::string line);
+    /// "scheme://host:port" of `url` for log lines: no path, query or credentials.
+    static std::string Origin(const std::string& url);
 
     /// A channel with no requests; `options` holds its time-outs and reply limit.
     explicit WebChannel(Options options = {});

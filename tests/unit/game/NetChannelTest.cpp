@@ -328,6 +328,24 @@ TEST_F(NetMgrTest, RepliesReachTheListenerOfTheirKey) {
     }
 }
 
+TEST_F(NetMgrTest, RepliesThatAreNotTheGamesAreLoggedOnce) {
+    // A mistyped address reaching some other web server: a page instead of a game reply.
+    http.SetHandler([](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<html><body>It works!</body></html>", "text/html");
+    });
+    int calls = 0;
+    ASSERT_TRUE(net.RegisterListener(2, 6, [&](const Bytes*) { ++calls; }));
+    halvex_test::LogCapture log;
+    net.Quest(Ping{});
+    net.Quest(Ping{});
+    ASSERT_TRUE(PumpUntilAnswered(2));
+    EXPECT_EQ(calls, 0);
+    const auto texts = log.TakeTexts();
+    ASSERT_EQ(texts.size(), 1u) << "one line for the kind";
+    EXPECT_NE(texts[0].find("is it the game's server?"), std::string::npos) << texts[0];
+    EXPECT_NE(texts[0].find(http.Base()), std::string::npos) << texts[0];
+}
+
 TEST_F(NetMgrTest, SendIsFireAndForget) {
     http.SetHandler([](const httplib::Request&, httplib::Response& res) {
         res.set_content(ServerReply(20005, "{}"), "application/octet-stream");
