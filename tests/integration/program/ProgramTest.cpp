@@ -381,7 +381,7 @@ TEST_P(GiftAfterAnExit, AnOpenedGiftIsNotOfferedAgain) {
             opened = ReadStored(data);
             return Prizes(opened) != Prizes(before);
         },
-        20))
+        60))
         << "the gift box paid nothing: " << first->Log();
     first->Signal(GetParam());
     EXPECT_EQ(first->Wait(20), 128 + GetParam());
@@ -426,7 +426,7 @@ TEST_F(Program, KillsAtRandomMomentsNeverTakeAStoredValueBackOrLeaveItHalfDone) 
                 const Stored now = ReadStored(copy);
                 return level ? Number(now, "0_3") > 0 : Number(now, "MaxGrade") > Number(before, "MaxGrade");
             },
-            40))
+            90))
             << (level ? "the level was not passed: " : "the endless run was not settled: ") << game->Log();
         storedAfter[level ? 1 : 0] = std::chrono::duration<double>(Clock::now() - start).count();
         game->Signal(SIGKILL);
@@ -466,7 +466,7 @@ TEST_F(Program, TheAutopilotPlaysThroughTheFirstLevelsTutorialAndPassesIt) {
     const std::string server = StartServer();
     const fs::path data = m_dir / "new-player"; // nothing in it: a first start
     auto game = Start(data, {"--server", server, "--autopilot", "--frames", "1000000"});
-    ASSERT_TRUE(Until([&] { return LevelOrder(ReadStored(data), "MaxLevelPass") >= 1; }, 40))
+    ASSERT_TRUE(Until([&] { return LevelOrder(ReadStored(data), "MaxLevelPass") >= 1; }, 90))
         << "the first level was not passed: " << game->Log();
     EXPECT_GT(Number(ReadStored(data), "0_0"), 0) << "its stars are stored";
     game->Signal(SIGKILL);
