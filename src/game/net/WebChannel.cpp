@@ -207,7 +207,9 @@ void WebChannel::Send(const std::string& url, Bytes data, Callback callback) {
         Track(Start(url, std::move(data), true, m_options.postTimeout, std::move(callback)));
     } else {
         auto ss = Start(url, std::move(data), true, m_options.untrackedTimeout, {});
-        if (!ss->done) {
+        if (ss->done) {
+            ErrorOf(*ss); // refused or not started: logged like any failure
+        } else {
             m_untracked.push_back(std::move(ss));
         }
     }

@@ -117,11 +117,12 @@ TEST_F(WebChannelTest, AnAddressThatIsNotHttpIsRefusedWithoutAConnection) {
     halvex_test::LogCapture log;
     WebChannel web;
     // What an empty base address plus a message key used to become: a connection to 0.0.78.40.
+    web.Send("20008", ToBytes("x")); // untracked: refused as well, never started, still logged
+    EXPECT_EQ(web.UntrackedCount(), 0u);
+    ASSERT_EQ(log.Lines().size(), 1u);
     for (const char* url : {"20008", "", "ftp://127.0.0.1/x", "http:///nohost"}) {
         web.Send(url, ToBytes("x"), Record());
-        web.Send(url, ToBytes("x")); // untracked: refused as well, never started
     }
-    EXPECT_EQ(web.UntrackedCount(), 0u);
     ASSERT_TRUE(PumpUntilDelivered(web, 4));
     for (const Delivery& d : deliveries) {
         EXPECT_TRUE(d.erro.starts_with("refused address")) << d.erro;
