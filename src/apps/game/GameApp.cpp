@@ -6,8 +6,10 @@
 #include "game/core/EventMessageArgs.h"
 #include "game/core/GameComponents.h"
 #include "game/core/GameMain.h"
+#include "game/data/CommonTool.h"
 #include "game/data/SeveCtrl.h"
 #include "game/net/OnlineEndpoints.h"
+#include "game/net/WebChannel.h"
 #include "game/ui/UIMgr.h"
 #include "game/world/AutoDriver.h"
 #include "game/world/CarComponents.h"
@@ -224,6 +226,7 @@ void ForgetProcessState() {
     GhostPlayerCtrl::Record.clear();
     GhostPlayerCtrl::startZPos = 0;
     GameMain::NowSource = nullptr;
+    OrvelBasic::Common::WebChannel::ForgetLoggedFailures();
     engine::Input::Reset();
 }
 
@@ -282,6 +285,8 @@ bool SetupGame(engine::App& app, GameRun& run) {
         return false;
     }
     engine::SettingsStore::SetShared(run.store.get());
+    // Before anything can reach the server: the player is the same one on every start.
+    OrvelBasic::Common::CommonTool::InitMachineID(app.dataDir());
     RecordCtrl::SetDataDir(app.dataDir());
     OrvelBasic::AD::MintegralBridge::ApplySettings(settings);
     run.endpoints = OnlineEndpoints::Start(settings, app.dataDir());

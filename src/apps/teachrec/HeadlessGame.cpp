@@ -1,19 +1,6 @@
 #include "HeadlessGame.h"
 
-#include "GameApp.h"
-#include "game/core/GameMain.h"
-#include "game/data/SeveCtrl.h"
-#include "game/world/GhostPlayerCtrl.h"
-#include "game/world/LevelMapCtrl.h"
-#include "game/world/MapCtrl.h"
-#include "game/world/PlayerCtrl.h"
-#include "game/world/RacingMapCtrl.h"
-
 #include "engine/core/Log.h"
-#include "engine/core/Scene.h"
-#include "engine/input/Input.h"
-#include "engine/platform/App.h"
-#include "engine/render/Camera.h"
 #include "engine/store/SettingsStore.h"
 
 #include <system_error>
@@ -22,9 +9,7 @@ namespace halvex {
 
 HeadlessGame::HeadlessGame() = default;
 
-HeadlessGame::~HeadlessGame() {
-    Stop();
-}
+HeadlessGame::~HeadlessGame() = default;
 
 bool HeadlessGame::Start(const Options& options) {
     Stop();
@@ -53,42 +38,15 @@ bool HeadlessGame::Start(const Options& options) {
     app.fixedDt = options.frameSeconds;
     app.fixedDtSet = true;
     app.seed = options.seed;
-
-    m_run = std::make_unique<GameRun>();
-    m_app = std::make_unique<engine::App>(app);
-    if (!m_app->Init() || !SetupGame(*m_app, *m_run) || !GameMain::Ins) {
-        engine::Log::Error("headless game: the game cannot be set up");
-        Stop();
-        return false;
-    }
-    if (!options.drawWorld) {
-        for (engine::Camera* camera : m_app->scene().FindObjectsOfType<engine::Camera>()) {
-            camera->SetCullingMask(0);
-        }
-    }
-    return Step(2);
+    return m_session.Start(std::move(app), options.drawWorld) && Step(2);
 }
 
 void HeadlessGame::Stop() {
-    if (!m_app && !m_run) {
-        return;
-    }
-    if (m_app) {
-        m_app->scene().SendApplicationQuit();
-    }
-    // The scene goes before what the run owns (store, server, driver), as in the program.
-    m_app.reset();
-    m_run.reset();
-    halvex::ForgetProcessState();
+    m_session.Stop();
 }
 
 bool HeadlessGame::Step(int frames) {
-    for (int i = 0; i < frames; ++i) {
-        if (!m_app || !m_app->Step()) {
-            return false;
-        }
-    }
-    return true;
+    return m_session.Step(frames);
 }
 
 } // namespace halvex

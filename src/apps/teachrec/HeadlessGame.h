@@ -1,19 +1,16 @@
 #pragma once
 
+#include "GameSession.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 
-namespace engine {
-class App;
-}
-
 namespace halvex {
 
-struct GameRun;
-
 /// The game in this process as `halvex --headless` runs it: an engine::App without a window, set
-/// up by SetupGame (embedded server on loopback included), with a fixed frame time. The stored
+/// up by the program's own start-up (GameSession; embedded server on loopback included), with a
+/// fixed frame time. The stored
 /// player values live in the data directory given; the player counts as a returning one, so the
 /// game opens the hall instead of starting the first level by itself. Main thread only; one at a
 /// time (the App is a process-wide singleton).
@@ -29,7 +26,7 @@ public:
     };
 
     HeadlessGame();
-    /// Stop().
+    /// Stops the game.
     ~HeadlessGame();
     HeadlessGame(const HeadlessGame&) = delete;
     HeadlessGame& operator=(const HeadlessGame&) = delete;
@@ -43,14 +40,13 @@ public:
     /// Runs `frames` frames; false when the game is not running or asked to stop.
     bool Step(int frames = 1);
 
-    bool running() const { return m_app != nullptr; }
+    bool running() const { return m_session.running(); }
     /// Valid while running.
-    engine::App& app() { return *m_app; }
-    GameRun& run() { return *m_run; }
+    engine::App& app() { return m_session.app(); }
+    GameRun& run() { return m_session.run(); }
 
 private:
-    std::unique_ptr<GameRun> m_run;
-    std::unique_ptr<engine::App> m_app;
+    GameSession m_session;
 };
 
 } // namespace halvex

@@ -1,6 +1,7 @@
 #include "engine/store/SettingsStore.h"
 
 #include "engine/core/Log.h"
+#include "engine/store/DamagedFile.h"
 
 #include <sqlite3.h>
 
@@ -286,33 +287,6 @@ std::optional<OpenFailure> LoadRows(sqlite3* db, const std::string& file,
     return std::nullopt;
 }
 
-// Moves `from` and its journal files to `to`. A journal that stayed behind would be replayed into
-// the fresh store, so one that cannot be moved is removed, and if not even that works we give up.
-bool MoveAside(const fs::path& from, const fs::path& to, std::string& error) {
-    std::error_code ec;
-    fs::rename(from, to, ec);
-    if (ec) {
-        error = ec.message();
-        return false;
-    }
-    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
-        fs::path journal = from.string() + suffix;
-        if (!fs::exists(fs::symlink_status(journal, ec))) {
-            continue;
-        }
-        fs::rename(journal, to.string() + suffix, ec);
-        if (ec) {
-            std::error_code removeEc;
-            fs::remove(journal, removeEc);
-            if (removeEc) {
-                error = journal.string() + ": " + removeEc.message();
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 std::unique_ptr<SettingsStore> SettingsStore::Open(const std::string& path) {
@@ -351,20 +325,14 @@ std::unique_ptr<SettingsStore> SettingsStore::Open(const std::string& path) {
     }
 
     // Corrupt: keep the old file for inspection under a name that never collides, start afresh.
-    auto ticks = std::chrono::duration_cast<std::chrono::milliseconds>(
-                     std::chrono::system_clock::now().time_since_epoch())
-                     .count();
-    fs::path aside;
-    do {
-        aside = file.string() + ".corrupt-" + std::to_string(ticks++);
-    } while (fs::exists(fs::symlink_status(aside, ec)));
     std::string moveError;
-    if (!MoveAside(file, aside, moveError)) {
+    const std::optional<fs::path> aside = MoveAsideDamaged(file, moveError);
+    if (!aside) {
         Log::Error(name + " is unreadable (" + reason + ") and cannot be moved aside (" + moveError +
                    "); settings are kept in memory only for this run");
         return store;
     }
-    Log::Error(name + " is unreadable (" + reason + "); moved it aside to \"" + aside.string() +
+    Log::Error(name + " is unreadable (" + reason + "); moved it aside to \"" + aside->string() +
                "\" (suffix: milliseconds since 1970) and started an empty store");
 
     result = store->Attach(file.string(), reason);
@@ -613,7 +581,51 @@ bool SettingsStore::WriteRow(std::string_view key, const Value* value) {
     if (auto it = m_unsaved.find(key); it != m_unsaved.end()) {
         m_unsaved.erase(it);
     }
+    if (m_inTransaction) {
+        m_batchKeys.emplace(key);
+    }
     return true;
+}
+
+SettingsStore::Batch::Batch(SettingsStore* store) : m_store(store) {
+    if (m_store) {
+        m_store->BeginBatch();
+    }
+}
+
+SettingsStore::Batch::~Batch() {
+    if (m_store) {
+        m_store->EndBatch();
+    }
+}
+
+void SettingsStore::BeginBatch() {
+    if (m_batchDepth++ > 0 || !m_db) {
+        return;
+    }
+    const int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        // The sets still go through, each on its own.
+        Log::Error("Settings store \"" + m_path + "\": cannot start a batch: " + ErrorText(m_db, rc));
+        return;
+    }
+    m_inTransaction = true;
+}
+
+void SettingsStore::EndBatch() {
+    if (--m_batchDepth > 0 || !m_inTransaction) {
+        return;
+    }
+    m_inTransaction = false;
+    const int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        Log::Error("Settings store \"" + m_path + "\": cannot commit a batch of " +
+                   std::to_string(m_batchKeys.size()) + " keys: " + ErrorText(m_db, rc) +
+                   "; they are written again on the next save");
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_unsaved.insert(m_batchKeys.begin(), m_batchKeys.end());
+    }
+    m_batchKeys.clear();
 }
 
 bool SettingsStore::DeleteKey(std::string_view key) {
@@ -642,8 +654,8 @@ bool SettingsStore::DeleteAll() {
 }
 
 bool SettingsStore::Save() {
-    if (!m_db) {
-        return true;
+    if (!m_db || m_batchDepth > 0) {
+        return true; // a batch still open commits (and its journal is checkpointed) later
     }
     bool ok = true;
     // Retry what failed before; WriteRow drops a key from m_unsaved once it is written.

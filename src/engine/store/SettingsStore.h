@@ -66,6 +66,21 @@ public:
     /// journal into the main file (safe against power loss from then on). False on a failure (logged).
     bool Save();
 
+    /// Groups the sets and removals made while it lives into one transaction, so a process killed
+    /// meanwhile leaves all of them or none on disk (a reward and what it used up, say). Inside
+    /// another batch of the same store it joins that one. A null store makes it do nothing.
+    class Batch {
+    public:
+        explicit Batch(SettingsStore* store);
+        /// Commits the outermost batch; a failed commit is logged and its keys retried by Save.
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        SettingsStore* m_store;
+    };
+
     /// The number of keys stored.
     std::size_t Count() const { return m_values.size(); }
     /// The file behind the store; empty for an in-memory store.
@@ -89,6 +104,11 @@ private:
     std::map<std::string, Value, std::less<>> m_values;
     // Keys whose last write or removal failed: memory and file may differ until Save() retries them.
     std::set<std::string, std::less<>> m_unsaved;
+    int m_batchDepth = 0;
+    bool m_inTransaction = false;                   ///< the outermost batch's transaction is open
+    std::set<std::string, std::less<>> m_batchKeys; ///< keys written in that transaction
+    void BeginBatch();
+    void EndBatch();
 };
 
 } // namespace engine

@@ -40,6 +40,7 @@
 #include "engine/render/Bloom.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Screen.h"
+#include "engine/store/SettingsStore.h"
 
 #include <charconv>
 #include <cmath>
@@ -259,6 +260,11 @@ void GameMain::Start() {
 }
 
 void GameMain::Update() {
+    if (m_checkpointDue) {
+        // A frame after the moment, so what the screens saved on it is included.
+        m_checkpointDue = false;
+        CheckpointStore();
+    }
     if (NetMgr) {
         NetMgr->OnUpdate();
     }
@@ -452,6 +458,7 @@ void GameMain::CreateGhostPlayer() {
 
 void GameMain::GameOver(EventMessageArgs*) {
     CurrState = GameState::Stop;
+    m_checkpointDue = true;
     if (!ClosePostSaved()) {
         SetBloom(false);
     }
@@ -525,6 +532,7 @@ void GameMain::LookVideoBack(EventMessageArgs*) {
 // --- Helpers used everywhere -----------------------------------------------------------------------
 
 void GameMain::OpenHall(EventMessageArgs*) {
+    m_checkpointDue = true;
     if (UIMgr) {
         hall = engine::Ref<engine::GameObject>(UIMgr->CreateUIByPath(engine::Format(UIPath, "Hall"), true));
     }
@@ -681,7 +689,7 @@ void GameMain::OnApplicationQuit() {
 }
 
 void GameMain::ADLoad() {
-    if ((Now() - LastTime).Minutes() < 3 || CurrADType != ADType::None || !ADCenter) {
+    if ((Now() - LastTime).TotalMinutes() < 3 || CurrADType != ADType::None || !ADCenter) {
         return;
     }
     if (isLoad) {
@@ -692,7 +700,22 @@ void GameMain::ADLoad() {
     }
 }
 
+void GameMain::CheckpointStore() {
+    if (engine::SettingsStore* store = engine::SettingsStore::Shared()) {
+        store->Save();
+    }
+}
+
+void GameMain::OnApplicationPause(bool paused) {
+    if (paused) {
+        CheckpointStore();
+    }
+}
+
 void GameMain::OnApplicationFocus(bool focus) {
+    if (!focus) {
+        CheckpointStore();
+    }
     if (!focus || CurrADType != ADType::None || !ADCenter) {
         return;
     }

@@ -174,10 +174,16 @@ public:
     void GetKey();
     /// Restores the gift timer from the stored remaining wait.
     void GetLastGiftTime();
-    /// Stores the gift timer's remaining wait (the quit handler).
+    /// Stores the gift timer's remaining wait (at quit, and when the box is opened).
     void SeveGiftTime();
-    /// The pause handler: regaining focus shows the return interstitial (rule 2).
+    /// The focus handler: losing focus checkpoints the stored values; regaining it shows the
+    /// return interstitial (rule 2).
     void OnApplicationFocus(bool focus) override;
+    /// The pause handler: pausing checkpoints the stored values (a paused app may be killed).
+    void OnApplicationPause(bool paused) override;
+    /// Moves everything stored so far from the settings journal into its main file; done at the
+    /// quiet moments (a run's end and the hall opening, in the next frame; pause; focus loss).
+    static void CheckpointStore();
     /// The quit handler: stores the gift timer.
     void OnApplicationQuit() override;
     /// Shows the timed interstitial when 3 minutes have passed (rule 2).
@@ -235,6 +241,7 @@ private:
     engine::AssetRef<engine::Material> m_mapMatAsset;
     engine::AssetRef<engine::Texture> m_textureAsset;
     bool m_registered = false;
+    bool m_checkpointDue = false; ///< checkpoint the store in the next frame
 
     // Owned managers, created at start-up; the public pointers above name them.
     std::unique_ptr<engine::AssetLoader> m_assets;

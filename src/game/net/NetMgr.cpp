@@ -8,7 +8,11 @@
 namespace OrvelBasic::Common {
 
 NetMgr::NetMgr(std::string url_, WebChannel::Options options)
-    : webchannel(std::make_unique<WebChannel>(options)), url(std::move(url_)) {}
+    : webchannel(std::make_unique<WebChannel>(options)), url(std::move(url_)) {
+    if (url.empty()) {
+        engine::Log::Info("NetMgr: no game server address; online services are off and nothing is sent");
+    }
+}
 
 void NetMgr::Send(std::uint32_t main, std::uint32_t sub, const IMessage& data) {
     Post(main, sub, data, false);
@@ -19,6 +23,9 @@ void NetMgr::Quest(std::uint32_t main, std::uint32_t sub, const IMessage& data) 
 }
 
 void NetMgr::Post(std::uint32_t main, std::uint32_t sub, const IMessage& data, bool quest) {
+    if (url.empty()) {
+        return; // online services are off
+    }
     Bytes bytes;
     data.ToData(bytes);
     HandleSendData(bytes);
@@ -38,12 +45,13 @@ void NetMgr::HandleSendData(Bytes& data) {
 
 void NetMgr::OnDataCallBack(const std::string& erro, const Bytes* data) {
     if (!erro.empty()) {
-        engine::Log::Warning("NetMgr: request failed: " + erro);
+        // The channel has logged it.
         ErrorCall(erro);
         return;
     }
     if (!data || data->size() < 4) {
-        engine::Log::Warning("NetMgr: reply without a message key dropped");
+        WebChannel::LogFailureOnce("garbage", "online: the game server at " + WebChannel::Origin(url) +
+                                                  " sent a reply without a message key; dropped");
         return;
     }
     Bytes reply = *data;
@@ -53,6 +61,10 @@ void NetMgr::OnDataCallBack(const std::string& erro, const Bytes* data) {
         static_cast<std::uint32_t>(reply[2]) << 16 | static_cast<std::uint32_t>(reply[3]) << 24;
     auto it = callBackLiseners.find(key);
     if (it == callBackLiseners.end() || !it->second) {
+        // What a server that is not the game's (a mistyped address) answers looks like this.
+        WebChannel::LogFailureOnce("garbage", "online: the game server at " + WebChannel::Origin(url) +
+                                                  " sent a reply for key " + std::to_string(key) +
+                                                  ", which nothing asked for; is it the game's server?");
         return;
     }
     // A copy: the listener may unregister itself while it runs.

@@ -32,9 +32,11 @@ public:
     static std::unique_ptr<OnlineEndpoints> Start(const engine::AppSettings& settings,
                                                   const std::filesystem::path& dataDir);
     /// The same from the two addresses: `server` is a base address ("http://host:port", a path
-    /// ending in kGameDataPath is accepted too) or empty for the embedded server. When the
-    /// embedded server cannot start, the reason is logged and the addresses stay empty, so
-    /// requests fail and call nothing; the game plays on offline.
+    /// ending in kGameDataPath is accepted too) or empty for the embedded server. A damaged
+    /// embedded database is moved aside (logged) and a fresh one started. When `server` is not an
+    /// http(s) address or the embedded server cannot start, the reason is logged and the
+    /// game-data address stays empty, so the clients send nothing; the game plays on offline. An
+    /// `analytics` address that is not http(s) is refused (logged) and analytics stays off.
     static std::unique_ptr<OnlineEndpoints> Start(const std::string& server, const std::string& analytics,
                                                   const std::filesystem::path& dataDir);
     /// Stops the embedded server, if any.
@@ -57,6 +59,7 @@ public:
 
 private:
     OnlineEndpoints() = default;
+    static void MoveAsideIfDamaged(const std::filesystem::path& db);
 
     std::unique_ptr<halvex::server::GameServer> m_server;
     std::string m_baseUrl;

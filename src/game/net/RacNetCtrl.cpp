@@ -13,12 +13,20 @@ namespace protocol = halvex::protocol;
 RacNetCtrl::RacNetCtrl(std::string url, OrvelBasic::Common::WebChannel::Options options)
     : m_web(std::make_unique<OrvelBasic::Common::WebChannel>(options)), m_url(std::move(url)) {}
 
+bool RacNetCtrl::Online() const {
+    // Without a game server address online services are off: nothing is sent.
+    return !m_url.empty();
+}
+
 void RacNetCtrl::OnUpdate() {
     m_web->OnUpdate();
 }
 
 void RacNetCtrl::SendRacRecord(std::int32_t units, std::int32_t level, std::int32_t carId, std::int64_t time,
                                std::optional<std::vector<Tumbrax::AFrameDate>> af) {
+    if (!Online()) {
+        return;
+    }
     Tumbrax::GameShadow shadow;
     shadow.PackageName = std::string(GameConst::PackageName);
     shadow.Machine = OrvelBasic::Common::CommonTool::GetMachineID();
@@ -53,6 +61,9 @@ void RacNetCtrl::SendBack(const std::string& erro, const Bytes* data) {
 }
 
 void RacNetCtrl::GetRacRecord(std::int32_t units, std::int32_t level) {
+    if (!Online()) {
+        return;
+    }
     Tumbrax::GameShadowRequest request;
     request.Chapter = units;
     request.Level = level;

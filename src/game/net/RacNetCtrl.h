@@ -37,6 +37,8 @@ public:
 
     OrvelBasic::Common::WebChannel& Web() { return *m_web; }
     const std::string& Url() const { return m_url; }
+    /// False without a game server address: the requests send nothing.
+    bool Online() const;
 
     OrvelBasic::Common::Delegate<const Tumbrax::GameUserChapterRankInfo&> SendInfoBack;
     OrvelBasic::Common::Delegate<const Tumbrax::GameShadowRequestList&> RecordBack;

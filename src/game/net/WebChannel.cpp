@@ -1,9 +1,14 @@
 #include "game/net/WebChannel.h"
 
+#include "engine/core/Log.h"
+#include "engine/platform/AppSettings.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 
 namespace OrvelBasic::Common {
@@ -26,7 +31,79 @@ std::string NoProxyList() {
     return list;
 }
 
+constexpr char kRefused[] = "refused address";
+
 } // namespace
+
+std::string WebChannel::Origin(const std::string& url) {
+    const auto scheme = url.find("://");
+    if (scheme == std::string::npos) {
+        std::string quoted(1, '"');
+        quoted.append(url, 0, 64);
+        quoted.push_back('"');
+        return quoted;
+    }
+    const auto end = url.find_first_of("/?#", scheme + 3);
+    std::string origin = url.substr(0, end);
+    if (const auto at = origin.find('@', scheme + 3); at != std::string::npos) {
+        origin.erase(scheme + 3, at - scheme - 2);
+    }
+    return origin;
+}
+
+namespace {
+
+struct FailureLog {
+    std::chrono::steady_clock::time_point last;
+    int leftOut = 0;
+};
+
+std::map<std::string, FailureLog>& LoggedFailures() {
+    static std::map<std::string, FailureLog> logged;
+    return logged;
+}
+
+/// One line per kind of failure at most every kFailureLogSeconds.
+void LogFailure(const std::string& url, const std::string& error, long status) {
+    std::string kind;
+    std::string line;
+    if (error.starts_with(kRefused)) {
+        kind = "refused";
+        line = "online: " + error + "; nothing was sent";
+    } else if (status >= 100) {
+        kind = "status";
+        line = "online: the game server at " + WebChannel::Origin(url) + " answered " + error;
+    } else if (error.starts_with("reply larger")) {
+        kind = "large";
+        line = "online: the game server at " + WebChannel::Origin(url) + " sent a " + error;
+    } else {
+        kind = "unreachable";
+        line = "online: cannot reach the game server at " + WebChannel::Origin(url) + ": " + error;
+    }
+    WebChannel::LogFailureOnce(kind, std::move(line));
+}
+
+} // namespace
+
+void WebChannel::ForgetLoggedFailures() {
+    LoggedFailures().clear();
+}
+
+void WebChannel::LogFailureOnce(const std::string& kind, std::string line) {
+    FailureLog& log = LoggedFailures()[kind];
+    const auto now = std::chrono::steady_clock::now();
+    const bool first = log.last == std::chrono::steady_clock::time_point{};
+    if (!first && now - log.last < std::chrono::duration<double>(kFailureLogSeconds)) {
+        ++log.leftOut;
+        return;
+    }
+    if (log.leftOut > 0) {
+        line += " (and " + std::to_string(log.leftOut) + " more like it)";
+    }
+    log.last = now;
+    log.leftOut = 0;
+    engine::Log::Warning(line);
+}
 
 WebChannel::SendStruct::~SendStruct() {
     Dispose();
@@ -68,6 +145,17 @@ std::unique_ptr<WebChannel::SendStruct> WebChannel::Start(const std::string& url
     ss->body = std::move(data);
     ss->maxReply = m_options.maxReplyBytes;
     ss->errorText.assign(CURL_ERROR_SIZE + 1, '\0');
+    ss->url = url;
+    std::string why;
+    if (url.empty() || !engine::AppSettings::ValidateUrl(url, why)) {
+        // Never handed to libcurl, which would read a bare message key as a host.
+        const std::string text = std::string(kRefused) + " \"" + url.substr(0, 64) +
+                                 "\": " + (url.empty() ? std::string("no address configured") : why);
+        std::copy_n(text.begin(), std::min(text.size(), ss->errorText.size() - 1), ss->errorText.begin());
+        ss->done = true;
+        ss->result = CURLE_URL_MALFORMAT;
+        return ss;
+    }
     CURL* easy = m_multi ? curl_easy_init() : nullptr;
     if (!easy) {
         ss->done = true;
@@ -119,7 +207,9 @@ void WebChannel::Send(const std::string& url, Bytes data, Callback callback) {
         Track(Start(url, std::move(data), true, m_options.postTimeout, std::move(callback)));
     } else {
         auto ss = Start(url, std::move(data), true, m_options.untrackedTimeout, {});
-        if (!ss->done) {
+        if (ss->done) {
+            ErrorOf(*ss); // refused or not started: logged like any failure
+        } else {
             m_untracked.push_back(std::move(ss));
         }
     }
@@ -146,7 +236,12 @@ void WebChannel::OnUpdate() {
             }
         }
     }
-    std::erase_if(m_untracked, [](const auto& ss) { return ss->done; });
+    std::erase_if(m_untracked, [](const auto& ss) {
+        if (ss->done) {
+            ErrorOf(*ss);
+        }
+        return ss->done;
+    });
 
     std::vector<std::unique_ptr<SendStruct>> finished;
     for (auto it = ssPool.begin(); it != ssPool.end();) {
@@ -162,22 +257,7 @@ void WebChannel::OnUpdate() {
         if (m_clears != clears) {
             break; // a callback cleared the channel: the rest are released without calling back
         }
-        std::string error;
-        long status = 0;
-        if (ss->request) {
-            curl_easy_getinfo(static_cast<CURL*>(ss->request), CURLINFO_RESPONSE_CODE, &status);
-        }
-        if (ss->result != CURLE_OK) {
-            if (ss->overflow || ss->result == CURLE_FILESIZE_EXCEEDED) {
-                error = "reply larger than " + std::to_string(ss->maxReply) + " bytes";
-            } else if (ss->errorText[0] != '\0') {
-                error = ss->errorText.data();
-            } else {
-                error = curl_easy_strerror(static_cast<CURLcode>(ss->result));
-            }
-        } else if (status >= 400 || status < 100) {
-            error = "HTTP error " + std::to_string(status);
-        }
+        const std::string error = ErrorOf(*ss);
         Bytes reply = std::move(ss->reply);
         Callback callback = std::move(ss->callback);
         ss->Dispose();
@@ -185,6 +265,30 @@ void WebChannel::OnUpdate() {
             callback(error, error.empty() ? &reply : nullptr);
         }
     }
+}
+
+std::string WebChannel::ErrorOf(const SendStruct& ss) {
+    std::string error;
+    long status = 0;
+    if (ss.request) {
+        curl_easy_getinfo(static_cast<CURL*>(ss.request), CURLINFO_RESPONSE_CODE, &status);
+    }
+    if (ss.result != CURLE_OK) {
+        if (ss.overflow || ss.result == CURLE_FILESIZE_EXCEEDED) {
+            error = "reply larger than " + std::to_string(ss.maxReply) + " bytes";
+        } else if (ss.errorText[0] != '\0') {
+            error = ss.errorText.data();
+        } else {
+            error = curl_easy_strerror(static_cast<CURLcode>(ss.result));
+        }
+        status = 0;
+    } else if (status >= 400 || status < 100) {
+        error = "HTTP error " + std::to_string(status);
+    }
+    if (!error.empty()) {
+        LogFailure(ss.url, error, status);
+    }
+    return error;
 }
 
 void WebChannel::Clear() {

@@ -22,7 +22,10 @@ struct WebChannelOptions {
 /// The request pump under the server clients: starts HTTP requests (libcurl's multi interface,
 /// never waiting) and, polled once per frame with OnUpdate, hands finished tracked requests to
 /// their callbacks on the caller's thread. Requests are POSTs with the body as raw bytes, or GETs.
-/// One thread; the owner calls OnUpdate every frame.
+/// Only http(s) addresses are asked: any other is refused without a connection and fails like a
+/// network error. Every failure, tracked or not, is logged: one line per kind (unreachable,
+/// error status, refused address, reply too large) at most every kFailureLogSeconds across all
+/// channels, with a count of those left out. One thread; the owner calls OnUpdate every frame.
 class WebChannel {
 public:
     /// Called once per tracked request from OnUpdate: with an empty error and the reply body, or
@@ -52,7 +55,18 @@ public:
         int result = 0; ///< CURLcode once done
         std::vector<char> errorText;
         void* headers = nullptr; ///< curl_slist
+        std::string url;
     };
+
+    /// Seconds between two log lines of one kind of failure.
+    static constexpr double kFailureLogSeconds = 30;
+    /// Forgets which failures were logged when (a new game in the same process, tests).
+    static void ForgetLoggedFailures();
+    /// Logs `line` (a warning) unless a failure of `kind` was logged less than kFailureLogSeconds
+    /// ago; then it is counted and the next line of the kind says how many were left out.
+    static void LogFailureOnce(const std::string& kind, std::string line);
+    /// "scheme://host:port" of `url` for log lines: no path, query or credentials.
+    static std::string Origin(const std::string& url);
 
     /// A channel with no requests; `options` holds its time-outs and reply limit.
     explicit WebChannel(Options options = {});
@@ -84,6 +98,8 @@ private:
     std::unique_ptr<SendStruct> Start(const std::string& url, Bytes data, bool post, double timeout,
                                       Callback callback);
     void Track(std::unique_ptr<SendStruct> ss);
+    /// The error text of a finished request, logged (see above); empty for a success.
+    static std::string ErrorOf(const SendStruct& ss);
     static std::size_t WriteReply(char* data, std::size_t size, std::size_t count, void* user);
 
     Options m_options;

@@ -65,10 +65,11 @@ void RewardedAd::Look() {
         return;
     }
     if (isLoad) {
-        aDPlayHelper->Play();
+        // Marked first: a play refused at once ends (and clears the mark) inside Play.
         if (GameMain::Ins) {
             GameMain::Ins->CurrADType = GameMain::ADType::Award;
         }
+        aDPlayHelper->Play();
         return;
     }
     UI_Tip::Create("");

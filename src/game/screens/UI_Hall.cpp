@@ -33,6 +33,7 @@
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Sprite.h"
+#include "engine/store/SettingsStore.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -200,7 +201,8 @@ void UI_Hall::Start() {
     SetMyInfo();
     EnableAd();
 
-    if (gameMain && gameMain->RankConnect && (GameMain::Now() - gameMain->LastRankTime).Minutes() >= 30) {
+    if (gameMain && gameMain->RankConnect &&
+        (GameMain::Now() - gameMain->LastRankTime).TotalMinutes() >= 30) {
         gameMain->RankConnect->SendQuest(RankType::Score);
     }
     if (Info(GameInfo::IsAgainGame) == 0) {
@@ -576,12 +578,16 @@ void UI_Hall::OpenGift() {
         value = GameMain::RangeInt(setting->MinGold, setting->MaxGold,
                                    static_cast<std::int32_t>(engine::Time::GameTime()));
     }
+    // The prize and the box's new wait are stored together or not at all.
+    engine::SettingsStore::Batch stored(engine::SettingsStore::Shared());
     GrantReward(kind, value);
     if (kind == TaskAward::Car) {
         UnlockShop();
     }
     UI_Award::CradeAwardUI(kind, value, 0);
     SeveCtrl::LastGetGiftTime() = GameMain::Now();
+    // Stored at once: an exit that is not a clean quit must not offer the opened box again.
+    gameMain->SeveGiftTime();
     GetGiftTime();
     CanGetCar();
 }

@@ -26,6 +26,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/StringFormat.h"
 #include "engine/core/Transform.h"
+#include "engine/store/SettingsStore.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -292,6 +293,8 @@ void UI_LevelPlay::LookKeyADOver(EventMessageArgs*) {
 // --- Finish and crash --------------------------------------------------------------------------
 
 void UI_LevelPlay::Pass(EventMessageArgs*) {
+    // The stars, the unlocked level and the keys of a pass are stored together or not at all.
+    engine::SettingsStore::Batch stored(engine::SettingsStore::Shared());
     SetActive(Win, true);
     if (UIBurst* burst = WinP.Get()) {
         burst->Play();

@@ -24,6 +24,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/StringFormat.h"
 #include "engine/core/Transform.h"
+#include "engine/store/SettingsStore.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -155,6 +156,7 @@ void UI_Play::GameStart(EventMessageArgs*) {
 }
 
 void UI_Play::InitPlay() {
+    m_runOver = false;
     t = 0;
     downTime = gameMain && gameMain->GameSetting ? gameMain->GameSetting->StartTime : 0;
     SetActive(Pause, false);
@@ -280,6 +282,12 @@ void UI_Play::SetGoldLabel(std::int32_t gold) {
 }
 
 void UI_Play::GameOver(EventMessageArgs*) {
+    // Every piece the roof touches posts an end: a run ends (and is offered, counted and paid)
+    // once until it starts again or continues.
+    if (m_runOver) {
+        return;
+    }
+    m_runOver = true;
     if (FinalGrade) {
         FinalGrade->SetText(std::to_string(gameMain ? gameMain->CurrGrade : 0));
     }
@@ -334,6 +342,8 @@ void UI_Play::PostEvent() {
 }
 
 void UI_Play::DataSettlement() {
+    // The gold and the best score of a run are stored together or not at all.
+    engine::SettingsStore::Batch stored(engine::SettingsStore::Shared());
     const std::int32_t grade = gameMain ? gameMain->CurrGrade : 0;
     const float rate = gameMain && gameMain->GameSetting ? gameMain->GameSetting->GradeToGold : 0;
     const std::int32_t earned = PlayRules::GoldFor(grade, rate);

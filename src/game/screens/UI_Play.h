@@ -136,5 +136,6 @@ private:
     /// The ad center's own results (the continue pays on rule 0); safe when the center goes first.
     OrvelBasic::AD::ADCenterLink m_centerLink;
     bool m_registered = false;
+    bool m_runOver = false; ///< this run has ended; later ends of it are the same end
     bool m_naovSet = false;
 };

@@ -2,6 +2,7 @@
 
 #include "game/core/GameMain.h"
 #include "game/world/PlayerCtrl.h"
+#include "game/world/Teaching.h"
 
 #include "engine/core/Clock.h"
 #include "engine/core/GameObject.h"
@@ -15,6 +16,8 @@
 #include "engine/physics/PolygonCollider2D.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/render/Screen.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/UIDriver.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,7 +84,41 @@ void AutoDriver::Press(bool down) {
     }
 }
 
+bool AutoDriver::ReadTutorialPage() {
+    engine::Scene* scene = engine::Scene::Current();
+    const Teaching* teaching = scene ? scene->FindObjectOfType<Teaching>() : nullptr;
+    engine::GameObject* page = teaching ? teaching->OpenPage() : nullptr;
+    const engine::Button* button = nullptr;
+    for (const engine::Button* b :
+         page ? page->GetComponentsInChildren<engine::Button>() : std::vector<engine::Button*>{}) {
+        if (b->gameObject().activeInHierarchy() && b->interactable()) {
+            button = b;
+            break;
+        }
+    }
+    if (!button) {
+        // No page, or one that playing closes (hold to drive): drive on.
+        m_pageFrames = 0;
+        return false;
+    }
+    if (++m_pageFrames < m_settings.readFrames) {
+        return true;
+    }
+    m_pageFrames = 0;
+    if (engine::UIDriver(*scene).Press(button->gameObject().name(), page)) {
+        ++m_pagesRead;
+    }
+    return true;
+}
+
 void AutoDriver::Tick() {
+    // A player lifts the finger to read the page and tap its button.
+    if (ReadTutorialPage()) {
+        if (m_holding) {
+            Press(false);
+        }
+        return;
+    }
     PlayerCtrl* car = Car();
     const bool hold = car && car->m_Rig && !car->IsDestroying() && Decide(*car);
     // Input may have dropped the touch (focus loss): the key state is the truth.

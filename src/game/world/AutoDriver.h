@@ -17,7 +17,9 @@ class PlayerCtrl;
 /// one-touch input a person uses (it holds and releases the space bar, or one finger, in
 /// engine::Input). On the ground it holds to drive; in the air it predicts the landing from the
 /// body's flight and the ground below, holds for whole turns while there is time for them, and
-/// lets go so the car comes down upright (correcting a nose-down tilt on the way). Main thread only.
+/// lets go so the car comes down upright (correcting a nose-down tilt on the way). A tutorial page
+/// shown over the game with a button is read for a moment and tapped through it, as a player does.
+/// Main thread only.
 class AutoDriver {
 public:
     struct Settings {
@@ -29,6 +31,7 @@ public:
         bool useFinger = false;     ///< true: a finger at `touchPoint`; false: the space bar
         int fingerId = 9;
         engine::Vec2 touchPoint{8, 8}; ///< window pixels (top-left origin) of the finger
+        int readFrames = 30;           ///< frames a tutorial page is read before its button is tapped
     };
 
     AutoDriver();
@@ -54,6 +57,8 @@ public:
     int turnsDone() const { return m_turnsDone; }
     /// Flights it has seen end on the ground.
     int landings() const { return m_landings; }
+    /// Tutorial pages it has tapped through.
+    int pagesRead() const { return m_pagesRead; }
 
     /// The time (seconds) until a body at `p` with velocity `v`, linear drag `drag` under gravity
     /// `g`, whose lowest point is `clearance` below its origin, reaches the ground; a huge value
@@ -70,6 +75,8 @@ private:
 
     void Press(bool down);
     void CollectGround();
+    /// Taps through an open tutorial page once it has been read; true while one is open.
+    bool ReadTutorialPage();
     /// Whether the car should hold in the coming frame.
     bool Decide(PlayerCtrl& car);
 
@@ -87,4 +94,6 @@ private:
     int m_jumpTurns = 0;
     int m_turnsDone = 0;
     int m_landings = 0;
+    int m_pageFrames = 0; ///< frames the open tutorial page has been shown
+    int m_pagesRead = 0;
 };

@@ -97,7 +97,7 @@ void FlipLabels::Update() {
         return;
     }
     // The banking flight owns the label: a drift that a late pulse restarted must not reach the
-    // target first and drop the value that is being banked.
+    // target first and clear it halfway.
     if (IsStat && !luo) {
         if (Distance(Text1->LocalPosition(), Target->LocalPosition()) > kDriftArrive) {
             Text1->SetLocalPosition(Text1->LocalPosition() + Speed1);
@@ -109,7 +109,6 @@ void FlipLabels::Update() {
         if (Distance(Text1->LocalPosition(), Target->LocalPosition()) > m_bankArrive) {
             Text1->SetLocalPosition(Text1->LocalPosition() + Speed1 * m_bankSpeed);
         } else {
-            Bank();
             if (T0) {
                 T0->isEat = true;
             }
@@ -134,6 +133,24 @@ void FlipLabels::Update() {
             Text2->SetLocalPosition(StartPos);
         }
     }
+}
+
+void FlipLabels::BankOnLanding() {
+    Bank();
+    // The label pictures what was banked: the whole total, the latest turn merged in.
+    if (Add1) {
+        Add1->SetText(TotalText());
+    }
+    if (Add2) {
+        Add2->SetText("");
+    }
+    if (Text2) {
+        Text2->SetLocalPosition(StartPos);
+    }
+    go = false;
+    ClearScore();
+    luo = true;
+    IsStat = false;
 }
 
 GameMain* FlipLabels::Game() const {

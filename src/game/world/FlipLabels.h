@@ -18,8 +18,9 @@ class Text;
 
 /// The floating flip labels of the play screens: the first turn of a flight shows its label
 /// (Add1 in Text1), each further turn a second one (Add2 in Text2) that merges into the first;
-/// the label drifts toward `Target` and, once the car lands ("ROTATE_ADD"), flies there and its
-/// value is banked; a crash, the finish or a restart ("INITROTATE") drops it. What a turn is
+/// the label drifts toward `Target`. Once the car lands ("ROTATE_ADD") the value is banked at once
+/// and the label, showing the banked total, flies there as its picture; a crash, the finish or a
+/// restart ("INITROTATE") before the landing drops the value, after it only the picture. What a turn is
 /// worth, how the total reads and what banking does belong to the subclass. Positions are local
 /// screen units; movement runs per frame.
 class FlipLabels : public engine::Component {
@@ -43,11 +44,11 @@ public:
     engine::Vec3 Speed1;   ///< per-frame step of the slow drift
     bool IsStat = false;   ///< the slow drift runs
     bool go = false;       ///< Text2 merges into Text1
-    bool luo = false;      ///< banking: Text1 flies to Target
+    bool luo = false;      ///< banked: Text1 flies to Target
 
     /// "ROTATE": a turn completed; "num" (int16) = the turns of this flight.
     virtual void RotateTip(EventMessageArgs* a) = 0;
-    /// "ROTATE_ADD": the car landed; unbanked turns start their banking flight.
+    /// "ROTATE_ADD": the car landed; unbanked turns are banked and their label flies to Target.
     virtual void AddRotateGrade(EventMessageArgs* a) = 0;
     /// "INITROTATE" and resets: drops unbanked turns, labels empty and back at the start.
     void Init(EventMessageArgs* a = nullptr);
@@ -70,8 +71,11 @@ protected:
 
     /// Forgets the unbanked value (part of Init).
     virtual void ClearScore() = 0;
-    /// The banking flight arrived: the value goes where it counts.
+    /// The car landed with unbanked turns: the value goes where it counts.
     virtual void Bank() = 0;
+    /// Banks the unbanked value now, shows its total on Text1, forgets it and starts the label's
+    /// flight to Target (the subclasses' landing).
+    void BankOnLanding();
     /// The total label once the latest turn has merged.
     virtual std::string TotalText() const = 0;
 

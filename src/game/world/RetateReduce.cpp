@@ -48,11 +48,11 @@ void RetateReduce::AddRotateGrade(EventMessageArgs*) {
     if (currRote == 0) {
         return;
     }
-    luo = true;
-    IsStat = false;
+    BankOnLanding();
 }
 
 void RetateReduce::Bank() {
+    bankedSeconds += allGrade;
     if (ReduceClock) {
         ReduceClock(allGrade);
     }

@@ -45,9 +45,8 @@ void RotateAdd::AddRotateGrade(EventMessageArgs*) {
     if (currRote == 0) {
         return;
     }
-    luo = true;
-    IsStat = false;
     JudgeRotateTask();
+    BankOnLanding();
 }
 
 void RotateAdd::JudgeRotateTask() {

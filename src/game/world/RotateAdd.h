@@ -7,9 +7,9 @@
 
 /// Flip scoring of the endless play screen. Each completed turn in the air ("ROTATE", "num" = n,
 /// the turns of this flight) shows a floating label; a flight of n turns is worth 1 + 2 + ... + n
-/// points. On landing ("ROTATE_ADD") the label flies to `Target` and its points are banked into
-/// GameMain::RotateGrade (and reported to a turn task); a crash or the finish ("INITROTATE")
-/// drops them.
+/// points. On landing ("ROTATE_ADD") its points are banked into GameMain::RotateGrade (and
+/// reported to a turn task) and the label flies to `Target`; a crash or the finish
+/// ("INITROTATE") in the air drops them.
 class RotateAdd : public FlipLabels {
     ENGINE_COMPONENT(RotateAdd)
 
@@ -26,7 +26,7 @@ public:
 
     /// Labels Add1 "+1" (first turn) or Add2 "+n" (the n-th turn) and adds the turn's points.
     void RotateTip(EventMessageArgs* a) override;
-    /// Starts banking unbanked turns and reports them to a turn task.
+    /// Reports unbanked turns to a turn task and banks them.
     void AddRotateGrade(EventMessageArgs* a) override;
     /// Posts "TASK" with "num" = currRote, "over" = false when the current task counts turns.
     void JudgeRotateTask();

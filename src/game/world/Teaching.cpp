@@ -116,6 +116,12 @@ void Teaching::ClickNext() {
     ResumeGame();
 }
 
+engine::GameObject* Teaching::OpenPage() const {
+    engine::GameObject* page = Panel(index);
+    const engine::GameObject* mask = Mask.Get();
+    return page && page->activeInHierarchy() && (!mask || mask->activeInHierarchy()) ? page : nullptr;
+}
+
 engine::GameObject* Teaching::Panel(std::int32_t i) const {
     if (i < 0 || static_cast<std::size_t>(i) >= Teachs.size()) {
         return nullptr;

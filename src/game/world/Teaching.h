@@ -49,6 +49,9 @@ public:
     /// resumes the game.
     void ClickNext();
 
+    /// The page of the current step while it is shown over the mask, else null.
+    engine::GameObject* OpenPage() const;
+
     /// Lists Teachs, Mask, IsLevel, ClickButtons and ClickNextButtons.
     void VisitFields(engine::FieldVisitor& v) override;
 

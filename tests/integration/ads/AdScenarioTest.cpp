@@ -11,6 +11,7 @@
 #include <functional>
 #include <iostream>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -21,7 +22,10 @@ using halvex_test::AdScenario;
 class AdScenarioTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() / "halvex-ad-scenario";
+        // A folder of this process's own: CTest runs the cases of this file side by side.
+        dir = std::filesystem::temp_directory_path() /
+              ("halvex-ad-scenario-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir);
         engine::AppOptions options;
         options.headless = true;
@@ -34,6 +38,8 @@ protected:
     void TearDown() override {
         scenario.reset(); // before the app: the center's units live in its scene
         app.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
     }
     /// Frames (a sixtieth of a second each) until `done`, paced so the SDK's and the server's
     /// threads keep up; false after ten seconds of waiting.

@@ -111,9 +111,7 @@ void GameScenario::TearDown() {
 }
 
 bool GameScenario::Start(const Launch& launch) {
-    if (m_app) {
-        Stop();
-    }
+    Stop();
     engine::Input::Reset();
     m_dataDir = launch.dataSubdir.empty() ? m_dir : m_dir / launch.dataSubdir;
     std::filesystem::create_directories(m_dataDir);
@@ -156,24 +154,9 @@ bool GameScenario::Start(const Launch& launch) {
         options.extra["--script"] = file.string();
     }
 
-    m_run = std::make_unique<halvex::GameRun>();
-    m_app = std::make_unique<engine::App>(options);
-    if (!m_app->Init()) {
-        ADD_FAILURE() << "the App does not start headless";
+    if (!m_session.Start(std::move(options), launch.drawWorld)) {
+        ADD_FAILURE() << "the game cannot be started as the program starts it";
         return false;
-    }
-    if (!halvex::SetupGame(*m_app, *m_run)) {
-        ADD_FAILURE() << "SetupGame failed";
-        return false;
-    }
-    if (!GameMain::Ins) {
-        ADD_FAILURE() << "the scene has no game controller";
-        return false;
-    }
-    if (!launch.drawWorld) {
-        for (engine::Camera* camera : m_app->scene().FindObjectsOfType<engine::Camera>()) {
-            camera->SetCullingMask(0);
-        }
     }
     if (launch.fixedPropClock) {
         // Before the first frame, so every piece of the launch draws from it.
@@ -183,14 +166,9 @@ bool GameScenario::Start(const Launch& launch) {
 }
 
 void GameScenario::Stop() {
-    if (m_app) {
-        m_app->scene().SendApplicationQuit();
-    }
-    // The scene goes before what the game run owns (store, server, driver), as in the program.
-    const bool stopped = m_app != nullptr;
+    const bool stopped = m_session.running();
     m_screens.reset();
-    m_app.reset();
-    m_run.reset();
+    m_session.Stop();
     if (stopped) {
         // Every component unregisters its handlers when it goes: only the probe still listens
         // (and the task logic, static, to "TASK").
@@ -202,21 +180,18 @@ void GameScenario::Stop() {
                 << "a handler of a destroyed object still listens to " << name;
         }
     }
-    // What a new process would start without: the save tables, the map loaders' chains, the
-    // static recordings and the test clocks.
-    halvex::ForgetProcessState();
 }
 
 OrvelBasic::UI::ScreenDriver& GameScenario::Screens() {
     if (!m_screens) {
-        m_screens = std::make_unique<OrvelBasic::UI::ScreenDriver>(m_app->scene(), *Main().UIMgr);
+        m_screens = std::make_unique<OrvelBasic::UI::ScreenDriver>(m_session.app().scene(), *Main().UIMgr);
     }
     return *m_screens;
 }
 
 bool GameScenario::Frames(int frames) {
     for (int i = 0; i < frames; ++i) {
-        if (!m_app->Step()) {
+        if (!m_session.app().Step()) {
             return false;
         }
     }
@@ -228,7 +203,7 @@ bool GameScenario::RunUntil(const std::function<bool()>& done, int maxFrames) {
         if (done()) {
             return true;
         }
-        if (!m_app->Step()) {
+        if (!m_session.app().Step()) {
             return false;
         }
     }
@@ -238,7 +213,7 @@ bool GameScenario::RunUntil(const std::function<bool()>& done, int maxFrames) {
 bool GameScenario::WaitFor(const std::function<bool()>& done, double seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {
-        if (std::chrono::steady_clock::now() > end || !m_app->Step()) {
+        if (std::chrono::steady_clock::now() > end || !m_session.app().Step()) {
             return done();
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GameSession.h"
 #include "game/core/GameMain.h"
 #include "game/data/SeveCtrl.h"
 
@@ -91,8 +92,8 @@ struct Launch {
 };
 
 /// One game, as the program runs it: an engine::App, headless with a fixed frame time of one
-/// physics step, set up by halvex::SetupGame against the embedded server, in a data directory
-/// of the test's own. Relaunching on the same directory is a restart of the program: the
+/// physics step, started by halvex::GameSession (the program's own start-up) against the embedded server, in
+/// a data directory of the test's own. Relaunching on the same directory is a restart of the program: the
 /// process-wide tables the game keeps until exit are forgotten in between.
 class GameScenario : public ::testing::Test {
 protected:
@@ -126,8 +127,8 @@ protected:
                         std::uint8_t level = 0);
 
     GameMain& Main();
-    engine::App& App() { return *m_app; }
-    halvex::GameRun& Run() { return *m_run; }
+    engine::App& App() { return m_session.app(); }
+    halvex::GameRun& Run() { return m_session.run(); }
     /// The data directory of the current (or last) launch.
     const std::filesystem::path& DataDir() const { return m_dataDir; }
     EventProbe& Probe() { return *m_probe; }
@@ -139,8 +140,7 @@ private:
     std::filesystem::path m_dir;
     std::filesystem::path m_dataDir;
     std::unique_ptr<EventProbe> m_probe;
-    std::unique_ptr<halvex::GameRun> m_run;
-    std::unique_ptr<engine::App> m_app;
+    halvex::GameSession m_session;
     std::unique_ptr<OrvelBasic::UI::ScreenDriver> m_screens;
 };
 

@@ -24,6 +24,7 @@
 #include "engine/core/Transform.h"
 #include "engine/platform/App.h"
 #include "engine/render/Graphics.h"
+#include "engine/store/SettingsStore.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
@@ -230,6 +231,13 @@ TEST_F(HallEndless, TheGiftBoxOpensWhenItsTimeIsUpAndPaysThroughTheAwardPopUp) {
         EXPECT_TRUE(SeveCtrl::PlayerCar()[static_cast<std::size_t>(value)]);
     } else {
         EXPECT_TRUE(SeveCtrl::Theme()[static_cast<std::size_t>(value)]);
+    }
+    {
+        // On disk at once, as a kill right now would leave it: the next start waits the full time.
+        auto onDisk = engine::SettingsStore::Open((DataDir() / "settings.db").string());
+        const auto left = engine::ParseTicks(onDisk->GetString("LastGiftTime", ""));
+        ASSERT_TRUE(left.has_value());
+        EXPECT_GT(engine::TimeSpan::FromTicks(*left).TotalMinutes(), Main().GameSetting->GiftTime - 1.0);
     }
     ASSERT_TRUE(Frames(60));
     Shot("award-gift");

@@ -3,6 +3,7 @@
 
 #include "GameApp.h"
 #include "GameScenario.h"
+#include "game/data/SeveCtrl.h"
 #include "game/world/AutoDriver.h"
 #include "game/world/LevelMapCtrl.h"
 #include "game/world/PlayerCtrl.h"
@@ -62,6 +63,22 @@ TEST_F(LevelRun, TheAutomaticDriverCollectsStarsAndPassesTheFinish) {
     EXPECT_EQ(Probe().Count("SUCCESS"), 1);
     EXPECT_EQ(Main().CurrUnits, 0);
     EXPECT_EQ(Main().CurrLevel, 3);
+}
+
+// A new player's first start drops into level 0_0, whose tutorial pages pause the game until
+// they are tapped through.
+TEST_F(LevelRun, TheAutomaticDriverReadsTheFirstLevelsTutorialAndPassesIt) {
+    Launch launch;
+    launch.returningPlayer = false;
+    launch.autopilot = true;
+    ASSERT_TRUE(Start(launch));
+    ASSERT_TRUE(RunUntilEvent("SUCCESS", 3000))
+        << Probe().Count("TEACHING") << " tutorial steps, " << Run().driver->pagesRead() << " pages read";
+    EXPECT_GT(Run().driver->pagesRead(), 0);
+    EXPECT_EQ(Main().CurrUnits, 0);
+    EXPECT_EQ(Main().CurrLevel, 0);
+    ASSERT_TRUE(Frames(5));
+    EXPECT_EQ(SeveCtrl::PlayerInfoStr()[GameInfoStr::MaxLevelPass], "0_1");
 }
 
 } // namespace

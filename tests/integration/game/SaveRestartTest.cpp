@@ -2,16 +2,22 @@
 // program on the same directory, and the key and gift clocks over the time the game was closed.
 
 #include "GameScenario.h"
+#include "game/core/EventKey.h"
+#include "game/core/EventManager.h"
+#include "game/data/CommonTool.h"
 #include "game/data/SeveCtrl.h"
 #include "game/net/RankConnect.h"
 #include "game/ui/ScreenDriver.h"
 #include "game/world/LevelMapCtrl.h"
 
 #include "engine/core/DateTime.h"
+#include "engine/core/Scene.h"
+#include "engine/platform/App.h"
 #include "engine/store/SettingsStore.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 namespace halvex_test {
 namespace {
@@ -93,6 +99,55 @@ TEST_F(SaveRestart, AFirstStartGivesTheFirstPlayDefaultsAndGoesStraightIntoTheFi
     // The server takes the new nickname; its confirmation keeps it.
     ASSERT_TRUE(WaitFor([&] { return Probe().Count("CHANGEINFO") > 0; }, 10.0));
     EXPECT_EQ(InfoStr(GameInfoStr::MyNickName), nick);
+}
+
+TEST_F(SaveRestart, EveryStartOnOneDataDirectoryIsTheSamePlayer) {
+    Launch launch;
+    launch.returningPlayer = false;
+    ASSERT_TRUE(Start(launch));
+    ASSERT_TRUE(Frames(1));
+    const std::string first = OrvelBasic::Common::CommonTool::GetMachineID();
+    std::string device;
+    std::ifstream(DataDir() / "device-id") >> device;
+    ASSERT_FALSE(device.empty()) << "the start wrote no device identifier";
+    EXPECT_EQ(first, OrvelBasic::Common::CommonTool::GetMD5String(device));
+    Stop();
+
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Frames(1));
+    EXPECT_EQ(OrvelBasic::Common::CommonTool::GetMachineID(), first);
+}
+
+TEST_F(SaveRestart, TheJournalIsCheckpointedAtTheQuietMoments) {
+    const auto journal = [&] {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(DataDir() / "settings.db-wal", ec);
+        return ec ? 0 : size;
+    };
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(RunUntil([&] { return Screens().IsOpen("UI/UI_Hall"); }, 10));
+    ASSERT_TRUE(Frames(2));
+    EXPECT_EQ(journal(), 0u) << "the hall opened";
+
+    SeveCtrl::SeveInfo(GameInfo::Gold, 11);
+    ASSERT_GT(journal(), 0u);
+    App().scene().SendApplicationFocus(false);
+    EXPECT_EQ(journal(), 0u) << "focus lost";
+    App().scene().SendApplicationFocus(true);
+
+    SeveCtrl::SeveInfo(GameInfo::Gold, 12);
+    App().scene().SendApplicationPause(true);
+    EXPECT_EQ(journal(), 0u) << "paused";
+    App().scene().SendApplicationPause(false);
+
+    PostRun("GAMESTAR", GameMain::GameMode::Endless);
+    ASSERT_TRUE(Frames(10));
+    SeveCtrl::SeveInfo(GameInfo::Gold, 13);
+    ASSERT_GT(journal(), 0u);
+    EventManager::PostEvent(EventKey::GAMEOVER);
+    ASSERT_TRUE(Frames(2));
+    EXPECT_EQ(journal(), 0u) << "the run ended";
+    EXPECT_EQ(engine::SettingsStore::Open((DataDir() / "settings.db").string())->GetInt("Gold", 0), 13);
 }
 
 TEST_F(SaveRestart, ARestartRestoresEveryValueAndOpensTheHall) {

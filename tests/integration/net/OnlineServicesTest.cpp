@@ -18,8 +18,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -49,6 +51,7 @@ protected:
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         root = halvex_test::FreshTempDir("online_" + name);
         dataDir = root / "player";
+        OrvelBasic::Common::WebChannel::ForgetLoggedFailures();
         ASSERT_TRUE(CommonTool::InitMachineID(dataDir));
         endpoints = OnlineEndpoints::Start("", "", dataDir);
         ASSERT_TRUE(endpoints && endpoints->Embedded() && endpoints->Available());
@@ -209,6 +212,83 @@ TEST_F(OnlineServicesTest, AnOpponentRunIsDownloadedWithItsFrames) {
     EXPECT_EQ(runs[0].Rank, 1);
     ASSERT_TRUE(runs[0].by);
     EXPECT_EQ(*runs[0].by, frames);
+}
+
+bool Logged(const std::vector<halvex_test::LogCapture::Line>& lines, const std::string& part) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const auto& line) { return line.text.find(part) != std::string::npos; });
+}
+
+TEST(OnlineEndpointsStart, ADamagedEmbeddedDatabaseIsMovedAsideAndAFreshOneStarts) {
+    const auto root = halvex_test::FreshTempDir("online_damaged_db");
+    std::filesystem::create_directories(root);
+    const auto db = root / std::string(OnlineEndpoints::kEmbeddedDb);
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        std::ofstream(db, std::ios::binary | std::ios::trunc) << std::string(8192, '\x5a');
+        halvex_test::LogCapture log;
+        auto endpoints = OnlineEndpoints::Start("", "", root);
+        ASSERT_TRUE(endpoints->Embedded()) << "online services stay on";
+        EXPECT_TRUE(endpoints->Available());
+        EXPECT_TRUE(Logged(log.Lines(), "moved it aside"));
+    }
+    int aside = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(root)) {
+        const std::string name = entry.path().filename().string();
+        aside += name.starts_with("server.db.corrupt-") && !name.ends_with("-wal") && !name.ends_with("-shm");
+    }
+    EXPECT_GE(aside, 2) << "each damaged file is kept for inspection";
+    {
+        // A sound database is left alone.
+        halvex_test::LogCapture log;
+        auto endpoints = OnlineEndpoints::Start("", "", root);
+        EXPECT_TRUE(endpoints->Embedded());
+        EXPECT_FALSE(Logged(log.Lines(), "moved it aside"));
+    }
+    std::filesystem::remove_all(root);
+}
+
+TEST(OnlineEndpointsStart, WithOnlineServicesOffNoRequestLeavesTheGame) {
+    const auto root = halvex_test::FreshTempDir("online_off");
+    std::filesystem::create_directories(root);
+    std::ofstream(root / "a-file") << "not a folder";
+    struct Case {
+        const char* name;
+        std::string server;
+        std::filesystem::path dataDir;
+        const char* line;
+    };
+    const std::vector<Case> cases = {
+        {"embedded server cannot start", "", root / "a-file" / "player", "embedded server did not start"},
+        {"not an http address", "htp://127.0.0.1:1", root / "player", "is refused"},
+        {"no host", "http://", root / "player", "is refused"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        halvex_test::LogCapture log;
+        auto endpoints = OnlineEndpoints::Start(c.server, "", c.dataDir);
+        EXPECT_FALSE(endpoints->Embedded());
+        EXPECT_FALSE(endpoints->Available());
+        EXPECT_TRUE(Logged(log.Lines(), "online services are off"));
+        EXPECT_TRUE(Logged(log.Lines(), c.line));
+        NetMgr net(endpoints->GameDataUrl());
+        RankConnect rank(net);
+        RacNetCtrl rac(endpoints->GameDataUrl());
+        rank.SendQuest(RankType::Score);
+        rank.SendNickname("Zed");
+        rac.GetRacRecord(1, 1);
+        rac.SendRacRecord(1, 1, 1, 100, std::nullopt);
+        EXPECT_EQ(net.Channel().TrackedCount() + net.Channel().UntrackedCount() + rac.Web().TrackedCount(),
+                  0u);
+    }
+    {
+        halvex_test::LogCapture log;
+        auto endpoints = OnlineEndpoints::Start("", "file:///etc/passwd", root / "player");
+        EXPECT_TRUE(endpoints->Embedded());
+        EXPECT_EQ(endpoints->AnalyticsUrl(), "");
+        EXPECT_TRUE(Logged(log.Lines(), "analytics is off"));
+    }
+    std::filesystem::remove_all(root);
 }
 
 TEST_F(OnlineServicesTest, ErrorRepliesLeadToNoCallback) {

@@ -823,6 +823,22 @@ TEST_F(AdsCenter, RewardedAdReArmedWhileTheCenterAnswersItsPlayStillPlaysTheSeco
     EXPECT_FALSE(ad.aDPlayHelper);
 }
 
+TEST_F(AdsCenter, RewardedAdRefusedAtOnceLeavesNoAdvertisementMarkedAsPlaying) {
+    Install(kFourRules);
+    ControllerWithCenter game(center.get());
+    RewardedAd ad;
+    int failures = 0;
+    ad.OnFailed = [&] { ++failures; };
+    ad.Enable();
+    // Believed loaded, but the center has nothing to show: it answers the play at once.
+    ad.isLoad = true;
+    ad.Look();
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(game.main->CurrADType, GameMain::ADType::None)
+        << "a mark left set freezes the continue offer and stops the timed interstitial";
+    EXPECT_FALSE(ad.isLoad);
+}
+
 TEST_F(AdsCenter, OffersAndLinksThatOutliveTheirCenterReleaseWithoutTouchingIt) {
     Install(kFourRules);
     ControllerWithCenter game(center.get());

@@ -245,6 +245,27 @@ TEST_F(RotateAddTest, ALandingRightAfterTheFirstTurnStillBanksIt) {
     EXPECT_EQ(main->RotateGrade, 1);
 }
 
+TEST_F(RotateAddTest, LandedTurnsCountAtTheLandingWhateverHappensToTheirLabel) {
+    // A crash, or a new one-turn flip, while the label still flies to the score.
+    for (const bool crash : {true, false}) {
+        SCOPED_TRACE(crash ? "crash" : "new flip");
+        main->RotateGrade = 0;
+        Flight(3);
+        EXPECT_EQ(main->RotateGrade, 6) << "banked in the landing's own step";
+        EXPECT_EQ(Label1(), "+6") << "the label pictures the banked total";
+        Frames(3);
+        if (crash) {
+            Crash();
+        } else {
+            Turn(1);
+        }
+        Frames(120);
+        Land();
+        Frames(120);
+        EXPECT_EQ(main->RotateGrade, crash ? 6 : 7);
+    }
+}
+
 TEST_F(RotateAddTest, TurnsOfAFlightLongerThanTheSlowDriftAreDropped) {
     main->RotateGrade = 0;
     Turn(1);
@@ -266,7 +287,8 @@ TEST_F(RetateReduceTest, ALandedFlightTakesHalfASecondPerTurnOffTheClock) {
     Frames(5);
     Crash();
     Frames(120);
-    EXPECT_EQ(taken.size(), 1u) << "a run that ends before the seconds arrive takes nothing";
+    EXPECT_EQ(taken, (std::vector<float>{1.5f, 1.0f})) << "landed seconds count, whatever the label does";
+    EXPECT_FLOAT_EQ(flip->bankedSeconds, 2.5f);
 }
 
 TEST_F(RetateReduceTest, ALandingRightAfterTheFirstTurnStillTakesItsHalfSecond) {

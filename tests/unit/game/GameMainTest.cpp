@@ -205,6 +205,12 @@ TEST_F(GameMainClock, InterstitialsWaitThreeMinutesAndNeverStack) {
     main->CurrADType = GameMain::ADType::None;
     main->ADLoad();
     EXPECT_EQ(main->CurrADType, GameMain::ADType::MinuCha);
+    main->PlayADBack(2, std::nullopt);
+
+    // Whole elapsed minutes count, not the minutes part: 61 minutes is past 3.
+    main->LastTime = now - TimeSpan::FromSeconds(61 * 60);
+    main->ADLoad();
+    EXPECT_EQ(main->CurrADType, GameMain::ADType::MinuCha);
 
     // Its result ends it whatever it says, and a success restarts the 3 minutes.
     main->PlayADBack(2, std::nullopt);

@@ -53,6 +53,7 @@ std::string Unmapped(std::string body) {
 
 class WebChannelTest : public ::testing::Test {
 protected:
+    void SetUp() override { WebChannel::ForgetLoggedFailures(); }
     WebChannel::Callback Record() {
         return [this](const std::string& erro, const Bytes* data) {
             deliveries.push_back(
@@ -110,6 +111,45 @@ TEST_F(WebChannelTest, FailuresCallBackWithTheErrorAndNoBody) {
     }
     EXPECT_NE(std::find(errors.begin(), errors.end(), "HTTP error 404"), errors.end());
     EXPECT_NE(std::find(errors.begin(), errors.end(), "HTTP error 500"), errors.end());
+}
+
+TEST_F(WebChannelTest, AnAddressThatIsNotHttpIsRefusedWithoutAConnection) {
+    halvex_test::LogCapture log;
+    WebChannel web;
+    // What an empty base address plus a message key used to become: a connection to 0.0.78.40.
+    web.Send("20008", ToBytes("x")); // untracked: refused as well, never started, still logged
+    EXPECT_EQ(web.UntrackedCount(), 0u);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    for (const char* url : {"20008", "", "ftp://127.0.0.1/x", "http:///nohost"}) {
+        web.Send(url, ToBytes("x"), Record());
+    }
+    ASSERT_TRUE(PumpUntilDelivered(web, 4));
+    for (const Delivery& d : deliveries) {
+        EXPECT_TRUE(d.erro.starts_with("refused address")) << d.erro;
+        EXPECT_FALSE(d.data);
+    }
+    EXPECT_EQ(http.Answered(), 0);
+    const auto texts = log.TakeTexts();
+    ASSERT_EQ(texts.size(), 1u) << "one line for the kind, not one per request";
+    EXPECT_NE(texts[0].find("nothing was sent"), std::string::npos) << texts[0];
+}
+
+TEST_F(WebChannelTest, EachKindOfFailureIsLoggedOnceInItsInterval) {
+    http.SetHandler([](const httplib::Request&, httplib::Response& res) { res.status = 503; });
+    halvex_test::LogCapture log;
+    WebChannel web;
+    for (int i = 0; i < 3; ++i) {
+        web.Send(http.Base() + "/busy", {}, Record());
+        web.Send("http://127.0.0.1:1/closed", {}); // untracked failures are logged too
+    }
+    ASSERT_TRUE(PumpUntilDelivered(web, 3));
+    ASSERT_TRUE(PumpUntil([&] { web.OnUpdate(); }, [&] { return web.UntrackedCount() == 0; }));
+    const auto texts = log.TakeTexts();
+    ASSERT_EQ(texts.size(), 2u);
+    std::string all = texts[0] + "\n" + texts[1];
+    EXPECT_NE(all.find("answered HTTP error 503"), std::string::npos) << all;
+    EXPECT_NE(all.find("cannot reach the game server at http://127.0.0.1:1"), std::string::npos) << all;
+    EXPECT_EQ(all.find("/busy"), std::string::npos) << "the address is named by its origin only";
 }
 
 TEST_F(WebChannelTest, TimeOutsOfTrackedPostsAndGets) {
@@ -238,6 +278,8 @@ protected:
                          });
     }
 
+    void SetUp() override { WebChannel::ForgetLoggedFailures(); }
+
     LoopbackHttp http;
     NetMgr net{http.Base() + "/gamestatic.asmx/GameStaticData"};
 };
@@ -287,6 +329,24 @@ TEST_F(NetMgrTest, RepliesReachTheListenerOfTheirKey) {
     }
 }
 
+TEST_F(NetMgrTest, RepliesThatAreNotTheGamesAreLoggedOnce) {
+    // A mistyped address reaching some other web server: a page instead of a game reply.
+    http.SetHandler([](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<html><body>It works!</body></html>", "text/html");
+    });
+    int calls = 0;
+    ASSERT_TRUE(net.RegisterListener(2, 6, [&](const Bytes*) { ++calls; }));
+    halvex_test::LogCapture log;
+    net.Quest(Ping{});
+    net.Quest(Ping{});
+    ASSERT_TRUE(PumpUntilAnswered(2));
+    EXPECT_EQ(calls, 0);
+    const auto texts = log.TakeTexts();
+    ASSERT_EQ(texts.size(), 1u) << "one line for the kind";
+    EXPECT_NE(texts[0].find("is it the game's server?"), std::string::npos) << texts[0];
+    EXPECT_NE(texts[0].find(http.Base()), std::string::npos) << texts[0];
+}
+
 TEST_F(NetMgrTest, SendIsFireAndForget) {
     http.SetHandler([](const httplib::Request&, httplib::Response& res) {
         res.set_content(ServerReply(20005, "{}"), "application/octet-stream");
@@ -325,6 +385,18 @@ TEST_F(NetMgrTest, AnErrorReplyCallsNoListenerButTheErrorHandlersAndLogs) {
     net.Quest(Ping{});
     ASSERT_TRUE(PumpUntilAnswered(2));
     EXPECT_EQ(errors.size(), 1u);
+}
+
+TEST_F(NetMgrTest, WithoutAnAddressNothingIsSent) {
+    halvex_test::LogCapture log;
+    NetMgr off("");
+    off.Quest(Ping{});
+    off.Send(Ping{});
+    EXPECT_EQ(off.Channel().TrackedCount(), 0u);
+    EXPECT_EQ(off.Channel().UntrackedCount(), 0u);
+    const auto texts = log.TakeTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("online services are off"), std::string::npos);
 }
 
 TEST_F(NetMgrTest, ASecondListenerForAKeyIsRefused) {

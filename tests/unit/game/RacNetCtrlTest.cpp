@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -134,7 +135,10 @@ TEST_F(RacNetCtrlTest, FailedEmptyOrUnreadableRepliesAreLoggedAndCallNothing) {
         rac.GetRacRecord(1, 1);
         ASSERT_TRUE(Settle());
         EXPECT_EQ(calls, 0);
-        EXPECT_EQ(log.Lines().size(), 2u);
+        const auto texts = log.TakeTexts();
+        EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                                [](const std::string& t) { return !t.starts_with("online:"); }),
+                  2);
     }
 }
 

@@ -18,6 +18,8 @@
 #include "game/core/Task.h"
 #include "game/data/SeveCtrl.h"
 #include "game/data/TaskCtrl.h"
+#include "game/net/NetMgr.h"
+#include "game/net/RankConnect.h"
 #include "game/screens/HallGiftAni.h"
 #include "game/screens/ScreenComponents.h"
 #include "game/screens/UIBurst.h"
@@ -172,6 +174,23 @@ TEST_F(HallScreens, OpensOnTheBackLayerShowingTheSavedValues) {
     SeveCtrl::SeveInfoStr(GameInfoStr::MyNickName, "Kay");
     EventManager::PostEvent(EventKey::CHANGEINFO);
     EXPECT_EQ(hall->Nick->text(), "Kay");
+}
+
+TEST_F(HallScreens, OpeningRefreshesTheRankingOnceHalfAnHourHasPassed) {
+    // Nothing listens there: the quest only has to be started.
+    OrvelBasic::Common::NetMgr net("http://127.0.0.1:1/gamestatic.asmx/GameStaticData");
+    RankConnect rank(net);
+    main->RankConnect = &rank;
+    for (const auto& [minutes, asks] : {std::pair{10, 0}, std::pair{61, 1}, std::pair{30, 1}}) {
+        net.Channel().Clear();
+        main->LastRankTime = now - engine::TimeSpan::FromSeconds(minutes * 60.0);
+        ASSERT_NE(OpenHall(), nullptr);
+        EXPECT_EQ(net.Channel().TrackedCount(), static_cast<std::size_t>(asks)) << minutes << " minutes";
+        mgr->CloseAll(true);
+        Frames(1, 0.02);
+    }
+    net.Channel().Clear();
+    main->RankConnect = nullptr;
 }
 
 TEST_F(HallScreens, FirstVisitShowsTheHintOnceAndItsNextButtonIsSilent) {

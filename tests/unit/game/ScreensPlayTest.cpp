@@ -525,6 +525,26 @@ TEST_F(PlayScreen, SettlementPaysTheGradeAndRecordsANewBest) {
     }
 }
 
+TEST_F(PlayScreen, TwoCrashContactsInOneStepEndTheRunOnce) {
+    // The roof touching two pieces at once posts one end per piece.
+    for (const bool continued : {false, true}) {
+        SCOPED_TRACE(continued ? "a continued run" : "a first end");
+        SeveCtrl::SeveInfo(GameInfo::Gold, 40);
+        UI_Play* play = Open();
+        ASSERT_NE(play, nullptr);
+        main->CurrState = GameMain::GameState::Play;
+        main->CurrGrade = 95;
+        main->IsKeep = continued;
+        const int tasks = posts.task;
+        EventManager::PostEvent("GAMEOVER");
+        EventManager::PostEvent("GAMEOVER");
+        EXPECT_EQ(posts.task - tasks, 1) << "the task counts the run once";
+        EXPECT_EQ(store->GetInt("Gold"), continued ? 49 : 40) << "paid once, when settled";
+        EXPECT_EQ(play->isKeep, !continued);
+        Frames(30, 0.02);
+    }
+}
+
 TEST_F(PlayScreen, PauseAndLeavingBeforeAnyContinueChangeNothingButReportTheRun) {
     SeveCtrl::SeveInfo(GameInfo::Gold, 12);
     SeveCtrl::SeveInfo(GameInfo::MaxGrade, 30);

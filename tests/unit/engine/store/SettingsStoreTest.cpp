@@ -202,6 +202,45 @@ TEST_F(SettingsStoreTest, EveryKindAndKeyRoundTripsThroughReopen) {
     EXPECT_EQ(Lines(LogLevel::Error) + Lines(LogLevel::Warning), 0);
 }
 
+// What another reader of the file (the next start after a kill) finds under `key`.
+std::optional<std::string> OnDisk(const fs::path& file, const std::string& key) {
+    sqlite3* db = nullptr;
+    std::optional<std::string> value;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE CAST(key AS TEXT) = ?1", -1, &stmt, nullptr);
+        sqlite3_bind_text(stmt, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(stmt) == SQLITE_ROW) {
+            value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+TEST_F(SettingsStoreTest, ABatchReachesTheFileWholeWhenItEnds) {
+    auto store = SettingsStore::Open(File().string());
+    store->SetInt("Gold", 10);
+    {
+        SettingsStore::Batch batch(store.get());
+        store->SetInt("Gold", 60);
+        {
+            SettingsStore::Batch inner(store.get()); // joins the outer one
+            store->SetString("MaxLevelPass", "0_4");
+        }
+        store->Save(); // no checkpoint inside a batch
+        EXPECT_EQ(store->GetInt("Gold", 0), 60) << "memory has it at once";
+        EXPECT_EQ(OnDisk(File(), "Gold"), "10") << "a kill now keeps the old values, all of them";
+        EXPECT_EQ(OnDisk(File(), "MaxLevelPass"), std::nullopt);
+    }
+    EXPECT_EQ(OnDisk(File(), "Gold"), "60");
+    EXPECT_EQ(OnDisk(File(), "MaxLevelPass"), "0_4");
+    SettingsStore::Batch none(nullptr);
+    store->SetInt("Gold", 61);
+    EXPECT_EQ(OnDisk(File(), "Gold"), "61") << "outside a batch every set is on disk at once";
+}
+
 TEST_F(SettingsStoreTest, SetOfAnotherKindReplacesTheValue) {
     const Value samples[] = {std::int32_t{7}, 2.5f, std::string("s")};
     auto keyOf = [](std::size_t from, std::size_t to) {
