@@ -73,8 +73,12 @@ std::unique_ptr<GameServer> GameServer::Start(const ServerConfig& config, std::s
     }
     auto impl = std::make_unique<Impl>();
     impl->config = config;
+    const std::size_t storageThreads =
+        config.storageThreads ? config.storageThreads : std::max<std::size_t>(2, Cores());
     std::string backends;
-    impl->storage = OpenStorage({config.dbPath, config.ranksUrl, config.rebuildRanks}, error, backends);
+    // A database connection for every storage thread: none waits for another's connection.
+    impl->storage =
+        OpenStorage({config.dbPath, config.ranksUrl, config.rebuildRanks, storageThreads}, error, backends);
     if (!impl->storage) {
         return nullptr;
     }
@@ -99,8 +103,6 @@ std::unique_ptr<GameServer> GameServer::Start(const ServerConfig& config, std::s
     routes.push_back({"/health", false, true,
                       [&service](std::string_view, std::string_view) { return service.Health(); }});
 
-    const std::size_t storageThreads =
-        config.storageThreads ? config.storageThreads : std::max<std::size_t>(2, Cores());
     impl->pool = std::make_unique<WorkPool>(storageThreads,
                                             config.storageQueue ? config.storageQueue : 64 * storageThreads);
     HttpOptions options;

@@ -51,6 +51,7 @@ std::unique_ptr<Storage> OpenStorage(const StorageConfig& config, std::string& e
     PgOptions options;
     options.conninfo = config.db;
     options.rebuildRanks = config.rebuildRanks;
+    options.connections = config.connections;
     const std::string ranksName = ranks ? ranks->Name() : std::string("memory");
     auto storage = OpenPgStorage(options, std::move(ranks), error);
     if (storage) {

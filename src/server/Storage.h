@@ -150,7 +150,8 @@ std::unique_ptr<Storage> OpenSqliteStorage(const std::string& path, std::string&
 struct StorageConfig {
     std::string db;    ///< a SQLite path, empty for memory, or "postgresql://..." / "postgres://..."
     std::string ranks; ///< empty: ranks in this process; "redis://HOST:PORT": shared (PostgreSQL only)
-    bool rebuildRanks = false; ///< rebuild the shared ranks from the records at start
+    bool rebuildRanks = false;   ///< rebuild the shared ranks from the records at start
+    std::size_t connections = 8; ///< PostgreSQL: the most connections open at once
 };
 
 /// Whether `db` names a PostgreSQL database rather than a SQLite file.
