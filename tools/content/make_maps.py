@@ -864,7 +864,11 @@ def backdrop():
             comp("Camera", orthographic=False, fieldOfView=55.0, nearClipPlane=0.3, farClipPlane=400.0,
                  clearFlags=0, backgroundColor="#05030CFF", depth=0),
             comp("Bloom", threshold=0.6, intensity=0.8, radius=6.0),
-            comp("CameraCtrl", Tiaozheng=False),
+            # The car and the ground ahead are the subject: the camera stands close, the track
+            # runs through the lower third, the view leads in the direction of travel and pulls
+            # back to keep a near racing ghost in the picture.
+            comp("CameraCtrl", Tiaozheng=False, distance=22.0, height=4.5, lookAhead=3.5, leadSpeed=25.0,
+                 ghostRange=24.0, maxDistance=40.0, settle=0.35, minWidth=12.5),
         ],
     }
     return {

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace halvex_test {
 namespace {
@@ -32,12 +33,14 @@ protected:
         GameScenario::SetUp();
     }
 
-    Launch Phone() const {
+    /// A phone of `width` x `height` pixels in `language`.
+    static Launch Phone(int width, int height, const std::string& language) {
         Launch launch;
         launch.autopilot = true;
         launch.drawWorld = true;
-        launch.width = 540;
-        launch.height = 960;
+        launch.width = width;
+        launch.height = height;
+        launch.language = language;
         return launch;
     }
 
@@ -49,28 +52,48 @@ protected:
     std::filesystem::path m_out;
 };
 
-TEST_F(Screenshots, EndlessLevelAndRace) {
-    ASSERT_TRUE(Start(Phone()));
+TEST_F(Screenshots, EndlessLevelAndRaceOnTwoPhonesInBothLanguages) {
+    // A first race with another car leaves a run the later races meet as their ghost.
+    ASSERT_TRUE(Start(Phone(90, 160, "English")));
     ASSERT_TRUE(Frames(2));
-    PostRun("GAMESTAR", GameMain::GameMode::Endless);
-    ASSERT_TRUE(Frames(900));
-    Shot("endless");
-
-    PostRun("GAMESTAR", GameMain::GameMode::Level, 1, 2);
-    ASSERT_TRUE(Frames(420));
-    Shot("level");
-
-    // A first race with another car leaves a run the second race meets as its ghost.
     SeveCtrl::SeveInfo(GameInfo::LastCar, 3);
     PostRun("GAMESTAR", GameMain::GameMode::Racing, 0, 1);
     ASSERT_TRUE(RunUntilEvent("SUCCESS", 6000));
     ASSERT_TRUE(
         RecordCtrl::SeveRecord(RecordType::Target, 0, 1, 3, GameMain::GetArray(PlayerCtrl::CarRecord)));
     SeveCtrl::SeveInfo(GameInfo::LastCar, 0);
-    PostRun("GAMESTAR", GameMain::GameMode::Racing, 0, 1);
-    ASSERT_NE(Main().CurrGhostPlayer.Get(), nullptr);
-    ASSERT_TRUE(Frames(480));
-    Shot("race");
+
+    struct Size {
+        int w, h;
+    };
+    struct Run {
+        const char* name;
+        const char* start; // the program's --start
+        int frames;
+    };
+    const Run runs[] = {
+        {"endless", "endless", 900},
+        // The first level's sign shows as the car sets off, before the first lesson stops it.
+        {"level_sign", "level:0_0", 45},
+        {"race", "racing:0_1", 300},
+    };
+    for (const Size size : {Size{540, 960}, Size{1080, 2520}}) {
+        for (const std::string language : {"Chinese", "English"}) {
+            for (const Run& run : runs) {
+                const std::string tag = std::string(run.name) + "_" + std::to_string(size.w) + "x" +
+                                        std::to_string(size.h) + "_" + language;
+                SCOPED_TRACE(tag);
+                Launch launch = Phone(size.w, size.h, language);
+                launch.start = run.start;
+                ASSERT_TRUE(Start(launch));
+                ASSERT_TRUE(Frames(run.frames));
+                if (std::string_view(run.name) == "race") {
+                    EXPECT_NE(Main().CurrGhostPlayer.Get(), nullptr);
+                }
+                Shot(tag);
+            }
+        }
+    }
 }
 
 } // namespace
