@@ -41,12 +41,15 @@ E_MOVE, E_ROTATE, PING_PONG, ROTATE, E_DROP, E_MOVE_AND_ROTATE = 1, 2, 3, 4, 5, 
 POSITIVE, REVERSE = 0, 1
 GOLD, CAR, THEME = 0, 1, 2
 
+# Signs name their text in the language tables (tools/content/make_tuning.py, Signs), so each
+# player reads them in the game's language.
 TIPS = {
-    "jump": "前方跳台，加速！ Jump ahead, speed up!",
-    "gap": "小心断崖！ Mind the gap!",
-    "flip": "空中按住可翻转 Hold in the air to flip",
-    "land": "车轮着地！ Land on your wheels!",
-    "move": "机关启动！ Moving parts!",
+    "drive": "sign.drive",
+    "jump": "sign.jump",
+    "gap": "sign.gap",
+    "flip": "sign.flip",
+    "land": "sign.land",
+    "move": "sign.move",
 }
 
 
@@ -765,7 +768,7 @@ def tutorial_for(level):
     def lay(b):
         t = b.t
         if level == 0:
-            b.add(prop("Tip0", TIP, t.x + 6, t.y + 3, size=(8, 6), tip="按住屏幕前进 Hold to drive"))
+            b.add(prop("Tip0", TIP, t.x + 6, t.y + 3, size=(8, 6), tip=TIPS["drive"]))
             t.flat(24)
             b.add(prop("Teaching0", TEACHING, t.x, t.y + 20, size=(2.0, 40.0)))
             t.flat(10)

@@ -149,6 +149,7 @@ protected:
         game.RotateTips = {"Nice flip!"};
         game.FlyTips = {"Airborne!"};
         game.FAndR = {"Aerial stunt!"};
+        game.Signs = {{"sign.gap", "Mind the gap!"}};
         game.ADLoadFileTip = "广告未加载";
         ASSERT_TRUE(SeveCtrl::Load());
         SeveCtrl::SeveInfo(GameInfo::IsEndlessToo, 1);
@@ -451,6 +452,8 @@ TEST_F(PlayScreen, TipsByTypeAndTheirTwoSeconds) {
         {"r", std::any(std::int32_t{3}), "Nice flip!", false},
         {"f", std::nullopt, "Airborne!", false},
         {"r&f", std::nullopt, "Aerial stunt!", false},
+        {"prop", std::any(std::string("sign.gap")), "Mind the gap!", false}, // the player's language only
+        {"prop", std::any(std::string("sign.unknown")), "", false},          // no text rather than a key
         {"prop", std::any(std::string("Hold to fly!")), "Hold to fly!", false},
         {"jump", std::nullopt, "Hold to fly!", true}, // nothing new: the line keeps its text
     };
