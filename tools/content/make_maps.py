@@ -870,7 +870,7 @@ def backdrop():
             # The car and the ground ahead are the subject: the camera stands close, the track
             # runs through the lower third, the view leads in the direction of travel and pulls
             # back to keep a near racing ghost in the picture.
-            comp("CameraCtrl", Tiaozheng=False, distance=22.0, height=4.5, lookAhead=3.5, leadSpeed=25.0,
+            comp("CameraCtrl", Tiaozheng=False, distance=22.0, carLow=0.32, lookAhead=3.5, leadSpeed=25.0,
                  ghostRange=24.0, maxDistance=40.0, settle=0.35, minWidth=12.5),
         ],
     }

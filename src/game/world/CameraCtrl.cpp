@@ -15,7 +15,7 @@
 
 CameraCtrl::CameraCtrl(const CameraCtrl& other)
     : engine::Component(other), player(other.player), Tiaozheng(other.Tiaozheng), distance(other.distance),
-      height(other.height), lookAhead(other.lookAhead), leadSpeed(other.leadSpeed),
+      carLow(other.carLow), lookAhead(other.lookAhead), leadSpeed(other.leadSpeed),
       ghostRange(other.ghostRange), maxDistance(other.maxDistance), settle(other.settle),
       minWidth(other.minWidth) {}
 
@@ -27,7 +27,7 @@ void CameraCtrl::VisitFields(engine::FieldVisitor& v) {
     engine::Field(v, "player", player);
     engine::Field(v, "Tiaozheng", Tiaozheng);
     engine::Field(v, "distance", distance);
-    engine::Field(v, "height", height);
+    engine::Field(v, "carLow", carLow);
     engine::Field(v, "lookAhead", lookAhead);
     engine::Field(v, "leadSpeed", leadSpeed);
     engine::Field(v, "ghostRange", ghostRange);
@@ -127,8 +127,11 @@ void CameraCtrl::Frame(const engine::Vec3& car, float dt) {
     m_pullBack += (pullBack - m_pullBack) * k;
     m_snap = false;
 
-    transform().SetPosition(
-        {car.x + m_lead + m_centreX, car.y + height + m_centreY, car.z - base - m_pullBack});
+    // The car sits at `carLow` of the picture's height, whatever the phone's shape.
+    const float back = base + m_pullBack;
+    const float halfHeight = back * halfTan / aspect;
+    const float up = (0.5f - std::clamp(carLow, 0.0f, 1.0f)) * 2 * halfHeight;
+    transform().SetPosition({car.x + m_lead + m_centreX, car.y + up + m_centreY, car.z - back});
     transform().SetRotation(engine::Quat::Identity());
 }
 

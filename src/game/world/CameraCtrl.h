@@ -13,7 +13,7 @@ class EventMessageArgs;
 /// Keeps a scene camera aimed at a car: the main camera (tagged "MainCamera") at the player's car,
 /// any other camera at the ghost of a racing run. Without framing (`distance` 0) it only turns and
 /// the backdrop follower carries it along. With framing it places itself `distance` behind the
-/// car, looking straight ahead, with the car low in the picture (`height`) and the view leading in
+/// car, looking straight ahead, with the car low in the picture (`carLow`) and the view leading in
 /// the direction of travel (`lookAhead`); in a race it pulls back to keep a near ghost in view. It
 /// also owns the switch that turns the bloom off for good. Main thread only.
 class CameraCtrl : public engine::Component {
@@ -31,7 +31,7 @@ public:
 
     // Framing (authored; world units and seconds). distance 0: turn towards the car only.
     float distance = 0;    ///< how far behind the car the camera stands, along -z
-    float height = 0;      ///< how far the view's centre is above the car
+    float carLow = 0.5f;   ///< where the car sits: its height in the picture, 0 bottom .. 1 top
     float lookAhead = 0;   ///< how far the view's centre leads the car at `leadSpeed` and above
     float leadSpeed = 30;  ///< car speed (units/s) at which the whole look-ahead is taken
     float ghostRange = 0;  ///< a racing ghost closer than this along x is kept in view

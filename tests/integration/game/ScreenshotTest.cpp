@@ -73,8 +73,8 @@ TEST_F(Screenshots, EndlessLevelAndRaceOnTwoPhonesInBothLanguages) {
     };
     const Run runs[] = {
         {"endless", "endless", 900},
-        // The first level's sign shows as the car sets off, before the first lesson stops it.
-        {"level_sign", "level:0_0", 45},
+        // The first level's sign, a moment after the car passes it.
+        {"level_sign", "level:0_0", 20},
         {"race", "racing:0_1", 300},
     };
     for (const Size size : {Size{540, 960}, Size{1080, 2520}}) {
@@ -86,6 +86,9 @@ TEST_F(Screenshots, EndlessLevelAndRaceOnTwoPhonesInBothLanguages) {
                 Launch launch = Phone(size.w, size.h, language);
                 launch.start = run.start;
                 ASSERT_TRUE(Start(launch));
+                if (std::string_view(run.name) == "level_sign") {
+                    ASSERT_TRUE(RunUntilEvent("SHOW_TIP", 900));
+                }
                 ASSERT_TRUE(Frames(run.frames));
                 if (std::string_view(run.name) == "race") {
                     EXPECT_NE(Main().CurrGhostPlayer.Get(), nullptr);

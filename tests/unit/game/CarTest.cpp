@@ -746,7 +746,7 @@ TEST_F(CarWorld, ASecondCameraWatchesOnlyTheGhostOfARacingRun) {
 TEST_F(CarWorld, AFramingCameraKeepsTheCarLowLeadsItAndPullsBackForANearGhost) {
     CameraCtrl& camera = MakeCamera("MainCamera");
     camera.distance = 20;
-    camera.height = 4;
+    camera.carLow = 0.3f;
     camera.lookAhead = 3;
     camera.leadSpeed = 20;
     camera.ghostRange = 20;
@@ -760,8 +760,9 @@ TEST_F(CarWorld, AFramingCameraKeepsTheCarLowLeadsItAndPullsBackForANearGhost) {
     Frames(1);
     engine::Vec3 at = camera.transform().Position();
     EXPECT_NEAR(at.x, 5, 1e-3f) << "a standing car: no lead";
-    EXPECT_NEAR(at.y, 6, 1e-3f) << "the view's centre above the car, so the track runs low";
     EXPECT_LE(at.z, -20.0f);
+    const float halfHeight = -at.z * std::tan(engine::kDeg2Rad * 30);
+    EXPECT_NEAR(at.y - 2, 0.2f * 2 * halfHeight, 1e-3f) << "the car at 30 % of the picture's height";
     ExpectForward(camera, {0, 0, 1}, "looks straight ahead: the backdrop stays level");
 
     // Driving right at 30 units/s: the view leads by up to the look-ahead, smoothly.
