@@ -20,6 +20,7 @@
 #include "game/world/PlayerCtrl.h"
 #include "game/world/RacingMapCtrl.h"
 #include "game/world/RecordComponents.h"
+#include "game/world/RunSounds.h"
 #include "game/world/TimeWallCtrl.h"
 #include "game/world/WheelCtrl.h"
 #include "support/CountingAllocator.h"
@@ -793,6 +794,29 @@ TEST_F(CarWorld, AFramingCameraKeepsTheCarLowLeadsItAndPullsBackForANearGhost) {
         Frames(1);
     }
     EXPECT_NEAR(camera.transform().Position().z, alone, 0.1f);
+}
+
+TEST(RunSoundsEngine, LoopsCrossFadeAtEqualPowerAsTheSpeedRises) {
+    struct Case {
+        float speed;
+        int loudest;
+    };
+    const float full = RunSounds::kEngineLevel;
+    for (const Case c : {Case{0, 0}, Case{-10, 1}, Case{15, 1}, Case{30, 2}, Case{45, 3}, Case{200, 3},
+                         Case{std::nanf(""), 0}}) {
+        const auto levels = RunSounds::EngineLevels(c.speed);
+        const auto top = std::max_element(levels.begin(), levels.end());
+        EXPECT_EQ(top - levels.begin(), c.loudest) << c.speed;
+        float power = 0;
+        int heard = 0;
+        for (float l : levels) {
+            power += l * l;
+            heard += l > 1e-4f ? 1 : 0;
+        }
+        const float s = std::isnan(c.speed) ? 0 : std::min(1.0f, std::abs(c.speed) / RunSounds::kTopSpeed);
+        EXPECT_NEAR(std::sqrt(power), full * (0.6f + 0.4f * s), 1e-4f) << "steady loudness " << c.speed;
+        EXPECT_LE(heard, 2) << "only neighbours mix";
+    }
 }
 
 TEST_F(CarWorld, ClosePostSwitchesEveryBloomOfTheCameraOff) {
