@@ -79,6 +79,20 @@ protected:
     std::vector<Start> started;
 };
 
+TEST_F(LevelSelect, KeyCountAndTimeFitTheirBoxesAtTheirLongestInBothLanguages) {
+    for (Language language : {Language::Chinese, Language::English}) {
+        LanguageCtrl::CurrLanguage = language;
+        mgr->CloseAll(true);
+        Frames(1);
+        UI_Level* screen = Open();
+        ASSERT_NE(screen, nullptr);
+        SCOPED_TRACE(static_cast<int>(language));
+        EXPECT_TRUE(halvex_test::FitsItsBox(screen->Key.Get(), "999/20"));
+        EXPECT_TRUE(halvex_test::FitsItsBox(screen->AddKeyTime.Get(), "99:59"));
+    }
+    LanguageCtrl::CurrLanguage = Language::Chinese;
+}
+
 TEST_F(LevelSelect, PagesShowEveryChapterAndOpenOnTheCurrentOne) {
     UI_Level* screen = Open();
     ASSERT_NE(screen, nullptr);
