@@ -326,6 +326,14 @@ def snd_crash():  # the car is lost: crunch and a falling tone
     return t
 
 
+def snd_locked():  # a locked level pressed: a dull double knock
+    t = Track(0.3)
+    for start in (0.0, 0.11):
+        t.tone(start, 0.03, 220, "tri", 0.6, {"a": 0.001, "d": 0.03, "s": 0.2, "r": 0.06}, glide=160)
+        t.noise(start, 0.03, 0.3, seed=84, decay=120, lowpass=0.3)
+    return t
+
+
 # The run's sounds: their level and the name the game plays them by.
 RUN_SOUNDS = {
     "RunFlip": snd_flip,
@@ -335,7 +343,7 @@ RUN_SOUNDS = {
     "RunCrash": snd_crash,
 }
 
-CLICKS = ("a10Button", "a12WJDJSLEAV10S")
+CLICKS = ("a10Button", "a12WJDJSLEAV10S", "LevelLocked")
 
 SOUNDS = {
     "a10Button": snd_button,
@@ -350,6 +358,7 @@ SOUNDS = {
     "a8ZSXYTHC": snd_all_stars,
     "a9JXOne": snd_star_one,
     **RUN_SOUNDS,
+    "LevelLocked": snd_locked,
 }
 
 

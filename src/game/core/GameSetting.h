@@ -62,6 +62,7 @@ struct GameSetting {
     std::int32_t MinGold = 0;
     std::int32_t MaxGold = 0;
     std::vector<SignText> Signs; ///< the texts of the tracks' signs
+    std::string LockedTip;       ///< shown when a locked level is pressed
 
     /// The text of the sign `key` in this language, or null when there is none.
     const std::string* SignFor(std::string_view key) const {
@@ -103,5 +104,6 @@ struct GameSetting {
         engine::Field(v, "MinGold", MinGold);
         engine::Field(v, "MaxGold", MaxGold);
         engine::Field(v, "Signs", Signs);
+        engine::Field(v, "LockedTip", LockedTip);
     }
 };

@@ -4,12 +4,15 @@
 #include "GameScenario.h"
 #include "game/core/GameMain.h"
 #include "game/data/SeveCtrl.h"
+#include "game/screens/UI_LevelPlay.h"
+#include "game/ui/ScreenDriver.h"
 #include "game/world/PlayerCtrl.h"
 #include "game/world/RecordCtrl.h"
 #include "game/world/RecordType.h"
 
 #include "engine/platform/App.h"
 #include "engine/render/Graphics.h"
+#include "engine/ui/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -73,8 +76,8 @@ TEST_F(Screenshots, EndlessLevelAndRaceOnTwoPhonesInBothLanguages) {
     };
     const Run runs[] = {
         {"endless", "endless", 900},
-        // The first level's sign, a moment after the car passes it.
-        {"level_sign", "level:0_0", 20},
+        // The first level's sign, a moment after it shows on the tip line.
+        {"level_sign", "level:0_0", 15},
         {"race", "racing:0_1", 300},
     };
     for (const Size size : {Size{540, 960}, Size{1080, 2520}}) {
@@ -87,7 +90,12 @@ TEST_F(Screenshots, EndlessLevelAndRaceOnTwoPhonesInBothLanguages) {
                 launch.start = run.start;
                 ASSERT_TRUE(Start(launch));
                 if (std::string_view(run.name) == "level_sign") {
-                    ASSERT_TRUE(RunUntilEvent("SHOW_TIP", 900));
+                    ASSERT_TRUE(RunUntil(
+                        [&] {
+                            auto* play = dynamic_cast<UI_LevelPlay*>(Screens().ScreenWith("Tip"));
+                            return play && play->Tip && !play->Tip->text().empty();
+                        },
+                        1200));
                 }
                 ASSERT_TRUE(Frames(run.frames));
                 if (std::string_view(run.name) == "race") {
