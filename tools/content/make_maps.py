@@ -795,16 +795,16 @@ def tutorial_for(level):
 
 
 LEVEL_CHAPTERS = 5
-LEVELS_PER_CHAPTER = 8
+LEVELS_PER_CHAPTER = 10
 RACING_CHAPTERS = 2
 RACES_PER_CHAPTER = 6
 # Chapter gifts by big stars (one big star = three level stars): (NeedStar, Type, NumOrID).
 LEVEL_GIFTS = [
-    [(3, GOLD, 60), (6, THEME, 1), (8, GOLD, 150)],
-    [(3, GOLD, 80), (6, CAR, 5), (8, GOLD, 200)],
-    [(3, GOLD, 100), (6, THEME, 2), (8, THEME, 3)],
-    [(3, GOLD, 120), (6, THEME, 4), (8, GOLD, 250)],
-    [(3, GOLD, 150), (6, THEME, 5), (8, THEME, 6)],
+    [(4, GOLD, 60), (7, THEME, 1), (10, GOLD, 150)],
+    [(4, GOLD, 80), (7, CAR, 5), (10, GOLD, 200)],
+    [(4, GOLD, 100), (7, THEME, 2), (10, THEME, 3)],
+    [(4, GOLD, 120), (7, THEME, 4), (10, GOLD, 250)],
+    [(4, GOLD, 150), (7, THEME, 5), (10, THEME, 6)],
 ]
 
 
