@@ -1,5 +1,6 @@
 #include "game/screens/ScrollDa.h"
 
+#include "game/ads/view/AdRoundedRect.h"
 #include "game/core/GameMain.h"
 #include "game/data/SeveCtrl.h"
 #include "game/screens/SelectLevel.h"
@@ -7,7 +8,6 @@
 #include "engine/core/Fields.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 
 #include <algorithm>
@@ -50,7 +50,8 @@ void ScrollDa::MakeDots(int count) {
             engine::RectTransform::CreateUIChild(parent->transform(), "Dot" + std::to_string(i));
         dot.SetSizeDelta({DotSize, DotSize});
         dot.SetAnchoredPosition({(static_cast<float>(i) - static_cast<float>(count - 1) / 2) * gap, 0});
-        auto* image = dot.gameObject().AddComponent<engine::Image>();
+        auto* image = dot.gameObject().AddComponent<OrvelBasic::AD::AdRoundedRect>();
+        image->SetRadius(DotSize / 2); // round
         image->SetColor(DotColor);
         image->SetRaycastTarget(false);
         m_dots.push_back(image);

@@ -8,8 +8,7 @@
 #include <vector>
 
 namespace engine {
-class Image;
-class RectTransform;
+class Graphic;
 } // namespace engine
 
 /// The level selection's chapter list: one page (ScrollItem) per level chapter of the tuning,
@@ -49,7 +48,7 @@ private:
     void MakeDots(int count);
     void Show(int page);
 
-    std::vector<engine::Image*> m_dots;
+    std::vector<engine::Graphic*> m_dots;
     int m_shown = -1;
     int m_target = 0; // the page the arrows last asked for
 };

@@ -19,8 +19,8 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasScaler.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/GraphicRaycaster.h"
-#include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 
 #include <gtest/gtest.h>
@@ -167,7 +167,7 @@ TEST_F(LevelSelect, DotsShowTheChapterAndArrowsTurnThePagesUpToTheEnds) {
     auto lit = [&] {
         int on = -1;
         for (int i = 0; i < list.Dots->transform().ChildCount(); ++i) {
-            if (list.Dots->transform().GetChild(i)->gameObject().GetComponent<engine::Image>()->color().a >
+            if (list.Dots->transform().GetChild(i)->gameObject().GetComponent<engine::Graphic>()->color().a >
                 0.9f) {
                 on = i;
             }
