@@ -18,8 +18,15 @@ import wave
 RATE = 22050
 SOUND_DIR = "Assets/Zandor/Resources/Sound"
 MUSIC_DIR = "Assets/Zandor/Resources/Music"
-PEAK_SOUND = 0.85  # about -1.4 dBFS: headroom for the mixer
-PEAK_MUSIC = 0.70
+# The mix, as heard at full channel volumes: the music plays at 0.2 (about -14 dB), so the loops
+# are mastered loud (RMS near -10 dBFS) and sit near -24 dBFS RMS in the game; the run's events
+# peak a little above that, the engine hums under the music, and clicks are short and quiet.
+PEAK_EVENT = 0.5      # about -6 dBFS: flips, landings, stars, coins, rewards
+PEAK_CLICK = 0.2      # about -14 dBFS: buttons and ticks
+PEAK_ENGINE = 0.22    # about -13 dBFS peak, RMS near -22 dBFS at full speed
+PEAK_MUSIC = 0.89     # about -1 dBFS after the soft limiter
+RMS_MUSIC = -10.5     # dBFS the music loops are limited to
+ENGINE_LAYERS = 4     # EngineLoop0..3: the engine at rising speeds, cross-faded by the game
 
 
 def midi_hz(note):
@@ -249,6 +256,95 @@ def snd_star_one():  # one star into the gift bar
     return t
 
 
+# --- the run ----------------------------------------------------------------------------------
+
+def engine_layer(k):
+    """One second of the engine at speed step k (0 idle .. ENGINE_LAYERS - 1 flat out): a
+    firing tone with its harmonics and a little exhaust noise. Whole cycles in the second keep
+    the loop seamless; the game cross-fades neighbouring steps, so the pitch follows the speed."""
+    t = Track(1.0, loop=True)
+    base = (38, 56, 80, 112)[k]
+    for h, g in ((1, 0.5), (2, 0.28), (3, 0.16), (4, 0.08), (6, 0.04)):
+        f = base * h
+        n = t.n
+        for i in range(n):
+            x = i / RATE
+            # A slow wobble of whole cycles per second, so the hum is alive but still loops.
+            wob = 1.0 + 0.15 * math.sin(2 * math.pi * (3 + k) * x)
+            t.buf[i] += g * wob * osc("tri" if h == 1 else "sine", f * x, f)
+    # Exhaust noise, one second and a bit; the bit is faded into the start, so it loops too.
+    rng = random.Random(70 + k)
+    f = int(0.05 * RATE)
+    y = 0.0
+    noise = []
+    for i in range(t.n + f):
+        y += 0.08 * (rng.uniform(-1, 1) - y)
+        noise.append(y)
+    for i in range(f):
+        a = i / f
+        noise[i] = noise[i] * a + noise[t.n + i] * (1 - a)
+    for i in range(t.n):
+        t.buf[i] += 0.9 * noise[i] * (0.6 + 0.4 * k / (ENGINE_LAYERS - 1))
+    return t
+
+
+def snd_flip():  # one whole turn in the air: a quick whoosh
+    t = Track(0.3)
+    t.noise(0.0, 0.25, 0.6, seed=80, decay=9, lowpass=0.25, attack=0.08)
+    t.tone(0.02, 0.18, 500, "sine", 0.2, {"a": 0.04, "d": 0.05, "s": 0.6, "r": 0.06}, glide=900)
+    return t
+
+
+def snd_landing():  # wheels on the ground: a soft thud
+    t = Track(0.3)
+    t.kick(0.0, 0.9)
+    t.noise(0.0, 0.12, 0.3, seed=81, decay=35, lowpass=0.15)
+    return t
+
+
+def snd_banked():  # flips banked on landing: a bright two-note lift
+    t = Track(0.7)
+    t.tone(0.0, 0.08, midi_hz(79), "bell", 0.35, {"a": 0.002, "d": 0.06, "s": 0.5, "r": 0.25})
+    t.tone(0.08, 0.14, midi_hz(86), "bell", 0.35, {"a": 0.002, "d": 0.08, "s": 0.5, "r": 0.35})
+    t.noise(0.0, 0.2, 0.08, seed=82, decay=14, lowpass=0.8)
+    t.echo(0.1, 0.3, 2)
+    return t
+
+
+def snd_coin():  # gold into the purse: the classic two-step ping
+    t = Track(0.45)
+    t.tone(0.0, 0.05, midi_hz(88), "square", 0.3, {"a": 0.001, "d": 0.03, "s": 0.5, "r": 0.05})
+    t.tone(0.06, 0.16, midi_hz(95), "square", 0.3, {"a": 0.001, "d": 0.05, "s": 0.5, "r": 0.2})
+    return t
+
+
+def snd_crash():  # the car is lost: crunch and a falling tone
+    t = Track(0.9)
+    t.noise(0.0, 0.7, 0.7, seed=83, decay=6, lowpass=0.35)
+    t.kick(0.0, 0.8)
+    t.tone(0.0, 0.5, 240, "square", 0.25, {"a": 0.005, "d": 0.1, "s": 0.6, "r": 0.2}, glide=70)
+    return t
+
+
+def snd_locked():  # a locked level pressed: a dull double knock
+    t = Track(0.3)
+    for start in (0.0, 0.11):
+        t.tone(start, 0.03, 220, "tri", 0.6, {"a": 0.001, "d": 0.03, "s": 0.2, "r": 0.06}, glide=160)
+        t.noise(start, 0.03, 0.3, seed=84, decay=120, lowpass=0.3)
+    return t
+
+
+# The run's sounds: their level and the name the game plays them by.
+RUN_SOUNDS = {
+    "RunFlip": snd_flip,
+    "RunLand": snd_landing,
+    "RunBanked": snd_banked,
+    "RunCoin": snd_coin,
+    "RunCrash": snd_crash,
+}
+
+CLICKS = ("a10Button", "a12WJDJSLEAV10S", "LevelLocked")
+
 SOUNDS = {
     "a10Button": snd_button,
     "TZGQCX": snd_star_prop,
@@ -261,6 +357,8 @@ SOUNDS = {
     "a7WCRW": snd_task_done,
     "a8ZSXYTHC": snd_all_stars,
     "a9JXOne": snd_star_one,
+    **RUN_SOUNDS,
+    "LevelLocked": snd_locked,
 }
 
 
@@ -370,7 +468,8 @@ def measure(path, loop):
 def check(out):
     ok = True
     total = 0
-    for folder, names, loop in ((SOUND_DIR, SOUNDS, False), (MUSIC_DIR, MUSIC, True)):
+    engines = ["EngineLoop%d" % k for k in range(ENGINE_LAYERS)]
+    for folder, names, loop in ((SOUND_DIR, SOUNDS, False), (SOUND_DIR, engines, True), (MUSIC_DIR, MUSIC, True)):
         for name in names:
             path = os.path.join(out, folder, name + ".wav")
             m = measure(path, loop)
@@ -385,6 +484,34 @@ def check(out):
     return ok
 
 
+def limited(track, rms_db, peak):
+    """The loop through a soft limiter (tanh) driven until its RMS is `rms_db`, then at `peak`:
+    memoryless, so a seamless loop stays seamless."""
+    m = max(abs(v) for v in track.buf) or 1.0
+    x = [v / m for v in track.buf]
+    want = 10 ** (rms_db / 20)
+
+    def rms_at(d):
+        k = peak / math.tanh(d)
+        return math.sqrt(sum((k * math.tanh(d * v)) ** 2 for v in x) / len(x))
+
+    lo, hi = 0.05, 12.0
+    for _ in range(30):
+        mid = (lo + hi) / 2
+        if rms_at(mid) < want:
+            lo = mid
+        else:
+            hi = mid
+    k = peak / math.tanh(lo)
+    return [k * math.tanh(lo * v) for v in x]
+
+
+def peak_of(name):
+    if name in CLICKS:
+        return PEAK_CLICK
+    return PEAK_EVENT
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
@@ -393,9 +520,11 @@ def main():
     args = ap.parse_args()
     if not args.check:
         for name, make in SOUNDS.items():
-            write_wav(os.path.join(args.out, SOUND_DIR, name + ".wav"), make().finish(PEAK_SOUND))
+            write_wav(os.path.join(args.out, SOUND_DIR, name + ".wav"), make().finish(peak_of(name)))
+        for k in range(ENGINE_LAYERS):
+            write_wav(os.path.join(args.out, SOUND_DIR, "EngineLoop%d.wav" % k), engine_layer(k).finish(PEAK_ENGINE))
         for name, make in MUSIC.items():
-            write_wav(os.path.join(args.out, MUSIC_DIR, name + ".wav"), make().finish(PEAK_MUSIC))
+            write_wav(os.path.join(args.out, MUSIC_DIR, name + ".wav"), limited(make(), RMS_MUSIC, PEAK_MUSIC))
     return 0 if check(args.out) else 1
 
 

@@ -41,12 +41,15 @@ E_MOVE, E_ROTATE, PING_PONG, ROTATE, E_DROP, E_MOVE_AND_ROTATE = 1, 2, 3, 4, 5, 
 POSITIVE, REVERSE = 0, 1
 GOLD, CAR, THEME = 0, 1, 2
 
+# Signs name their text in the language tables (tools/content/make_tuning.py, Signs), so each
+# player reads them in the game's language.
 TIPS = {
-    "jump": "前方跳台，加速！ Jump ahead, speed up!",
-    "gap": "小心断崖！ Mind the gap!",
-    "flip": "空中按住可翻转 Hold in the air to flip",
-    "land": "车轮着地！ Land on your wheels!",
-    "move": "机关启动！ Moving parts!",
+    "drive": "sign.drive",
+    "jump": "sign.jump",
+    "gap": "sign.gap",
+    "flip": "sign.flip",
+    "land": "sign.land",
+    "move": "sign.move",
 }
 
 
@@ -765,7 +768,7 @@ def tutorial_for(level):
     def lay(b):
         t = b.t
         if level == 0:
-            b.add(prop("Tip0", TIP, t.x + 6, t.y + 3, size=(8, 6), tip="按住屏幕前进 Hold to drive"))
+            b.add(prop("Tip0", TIP, t.x + 6, t.y + 3, size=(8, 6), tip=TIPS["drive"]))
             t.flat(24)
             b.add(prop("Teaching0", TEACHING, t.x, t.y + 20, size=(2.0, 40.0)))
             t.flat(10)
@@ -792,16 +795,16 @@ def tutorial_for(level):
 
 
 LEVEL_CHAPTERS = 5
-LEVELS_PER_CHAPTER = 8
+LEVELS_PER_CHAPTER = 10
 RACING_CHAPTERS = 2
 RACES_PER_CHAPTER = 6
 # Chapter gifts by big stars (one big star = three level stars): (NeedStar, Type, NumOrID).
 LEVEL_GIFTS = [
-    [(3, GOLD, 60), (6, THEME, 1), (8, GOLD, 150)],
-    [(3, GOLD, 80), (6, CAR, 5), (8, GOLD, 200)],
-    [(3, GOLD, 100), (6, THEME, 2), (8, THEME, 3)],
-    [(3, GOLD, 120), (6, THEME, 4), (8, GOLD, 250)],
-    [(3, GOLD, 150), (6, THEME, 5), (8, THEME, 6)],
+    [(4, GOLD, 60), (7, THEME, 1), (10, GOLD, 150)],
+    [(4, GOLD, 80), (7, CAR, 5), (10, GOLD, 200)],
+    [(4, GOLD, 100), (7, THEME, 2), (10, THEME, 3)],
+    [(4, GOLD, 120), (7, THEME, 4), (10, GOLD, 250)],
+    [(4, GOLD, 150), (7, THEME, 5), (10, THEME, 6)],
 ]
 
 
@@ -864,7 +867,11 @@ def backdrop():
             comp("Camera", orthographic=False, fieldOfView=55.0, nearClipPlane=0.3, farClipPlane=400.0,
                  clearFlags=0, backgroundColor="#05030CFF", depth=0),
             comp("Bloom", threshold=0.6, intensity=0.8, radius=6.0),
-            comp("CameraCtrl", Tiaozheng=False),
+            # The car and the ground ahead are the subject: the camera stands close, the track
+            # runs through the lower third, the view leads in the direction of travel and pulls
+            # back to keep a near racing ghost in the picture.
+            comp("CameraCtrl", Tiaozheng=False, distance=22.0, carLow=0.32, lookAhead=3.5, leadSpeed=25.0,
+                 ghostRange=24.0, maxDistance=40.0, settle=0.35, minWidth=12.5),
         ],
     }
     return {

@@ -100,6 +100,8 @@ def scene():
                         },
                     },
                     {"type": "FPSCtrl", "fields": {"UpdateTime": 1.0}},
+                    # The run's engine, flips, landings and crash on the sound channel.
+                    {"type": "RunSounds", "fields": {}},
                 ],
             },
         ],

@@ -87,6 +87,15 @@ TEXTS = [
         "FAndR": ["又高又远还会翻！", "空中杂技！", "炫酷特技！"],
         "ADLoadFileTip": "视频还没准备好，请稍后再试",
         "WaitTip": "商店即将开放，敬请期待！",
+        "LockedTip": "先通过前一关，即可解锁本关",
+        "Signs": {
+            "sign.drive": "按住屏幕前进",
+            "sign.jump": "前方跳台，加速！",
+            "sign.gap": "小心断崖！",
+            "sign.flip": "空中按住可翻转",
+            "sign.land": "车轮着地！",
+            "sign.move": "机关启动！",
+        },
     },
     {
         "RotateTips": ["Nice flip!", "Spin master!", "Perfect rotation!", "Head over wheels!"],
@@ -94,6 +103,15 @@ TEXTS = [
         "FAndR": ["High, far and flipping!", "Aerial stunt!", "Show-off!"],
         "ADLoadFileTip": "No video is ready yet. Please try again later.",
         "WaitTip": "The shop opens soon. Stay tuned!",
+        "LockedTip": "Finish the level before to unlock this one",
+        "Signs": {
+            "sign.drive": "Hold to drive",
+            "sign.jump": "Jump ahead, speed up!",
+            "sign.gap": "Mind the gap!",
+            "sign.flip": "Hold in the air to flip",
+            "sign.land": "Land on your wheels!",
+            "sign.move": "Moving parts!",
+        },
     },
 ]
 
@@ -234,11 +252,14 @@ def language(lang, cars):
         "MapColor": MAP_COLORS,
         "RotateTipNum": n["RotateTipNum"],
         "FlyTipNum": n["FlyTipNum"],
-        **TEXTS[lang],
+        **{k: v for k, v in TEXTS[lang].items() if k not in ("Signs", "LockedTip")},
     }
     for key in ("KeyTime", "MaxKey", "ADSKey", "Max_ADSKey", "DrawGold", "GiftTime", "GetGiftTime",
                 "GetGoldOdds", "GetCarOdds", "GetThemeOdds", "MinGold", "MaxGold"):
         game[key] = n[key]
+    # The tracks' signs name their text by key (tools/content/make_maps.py), shown in this language.
+    game["Signs"] = [{"Key": k, "Text": v} for k, v in TEXTS[lang]["Signs"].items()]
+    game["LockedTip"] = TEXTS[lang]["LockedTip"]
     return {
         "CarSetting": {"Players": players},
         "GameSetting": game,

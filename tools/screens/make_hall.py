@@ -36,6 +36,14 @@ def label(value, size, color, align=None, best_fit=False):
     return t
 
 
+def number(value, size, color, align=None):
+    """A number that grows: one line, shrunk to fit its box at its longest."""
+    t = text(value, size, color, best_fit=True, overflow=True)
+    if align is not None:
+        t["fields"]["alignment"] = align
+    return t
+
+
 def words(name, r, chinese, english, size, color, align=None, best_fit=False):
     """A two-language label."""
     return node(name, r, [label(chinese, size, color, align, best_fit), localised(chinese, english, size)])
@@ -100,7 +108,7 @@ def top_bar():
                 [], [
                     coin("GoldImg", rect((0, 0.5), size=(80, 80), pos=(56, 0)), [star_ctrl()]),
                     node("Gold", rect((0, 0.5), pivot=(0, 0.5), size=(170, 80), pos=(102, 0)),
-                         [label("0", 52, GOLD, best_fit=True)]),
+                         [number("0", 52, GOLD)]),
                 ], glow=14)
     return node("Top", rect((0, 1), (1, 1), pivot=(0.5, 1), size=(-72, 130), pos=(0, -40)), [],
                 [head, nick, gold])

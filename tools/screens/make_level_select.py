@@ -30,7 +30,8 @@ STAR = "USS/Star"
 GREEN = "#3DFFB5"
 DIM = "#2A3366"
 PAGE = (1080, 1040)
-CELL = (228, 330)
+CELL = (184, 330)   # five levels a row, two rows: ten levels a chapter
+COLUMNS = 5
 PULSE = [[0, 1], [0.45, 1.1], [0.9, 1]]
 
 
@@ -144,21 +145,22 @@ def fix_root(tree):
 # --- level button and chapter page ------------------------------------------------------------
 
 def level_button():
-    w, h = 200, 290
-    stars_row = node("StarParent", rect((0.5, 0.5), size=(186, 60), pos=(0, -88)), [], [
-        node("Slot%d" % i, rect((0.5, 0.5), size=(56, 56), pos=(-62 + 62 * i, 0)), [star_image(DIM)])
+    w, h = 172, 290
+    stars_row = node("StarParent", rect((0.5, 0.5), size=(160, 52), pos=(0, -88)), [], [
+        node("Slot%d" % i, rect((0.5, 0.5), size=(48, 48), pos=(-52 + 52 * i, 0)), [star_image(DIM)])
         for i in range(3)] + [
-        node("Star%d" % i, rect((0.5, 0.5), size=(56, 56), pos=(-62 + 62 * i, 0)), [star_image(GOLD)],
+        node("Star%d" % i, rect((0.5, 0.5), size=(48, 48), pos=(-52 + 52 * i, 0)), [star_image(GOLD)],
              active=False) for i in range(3)])
     open_face = node("Open", stretch(), [shape(CYAN, 40, softness=2, top=MAGENTA, raycast=True), pressable()], [
         node("Face", stretch(-10), [shape(INK, 34, top="#23306A")]),
         node("Shine", rect((0, 1), (1, 1), pivot=(0.5, 1), size=(-50, 6), pos=(0, -14)), [shape("#FFFFFF40", 3)]),
     ])
-    closed = node("Close", stretch(), [shape("#3A4270", 40, softness=2)], [
+    # A locked level still answers a press: its lock shakes and a toast says what opens it.
+    closed = node("Close", stretch(), [shape("#3A4270", 40, softness=2, raycast=True), pressable()], [
         node("Face", stretch(-8), [shape("#10142C", 35)]),
         lock_icon("Lock", rect((0.5, 0.5), size=(80, 80), pos=(0, -88))),
     ], active=False)
-    number = node("LevelText", rect((0.5, 0.5), size=(180, 150), pos=(0, 36)), [text("1", 104, "#FFFFFF")])
+    number = node("LevelText", rect((0.5, 0.5), size=(156, 150), pos=(0, 36)), [text("1", 96, "#FFFFFF", best_fit=True)])
     zha = node("Zha", rect((0.5, 0.5), size=(10, 10)), [burst(count=22, speed=700)], active=False)
     return node("ALevel", rect((0.5, 0.5), size=(w, h)), [{"type": "SelectLevel", "fields": {
         "LevelText": "LevelText", "Open": "Open", "Close": "Close", "StarParent": "StarParent",
@@ -180,10 +182,10 @@ def level_page():
                                                "raycastTarget": False}}]),
         ]),
     ])
-    grid = node("Grid", rect((0.5, 0.5), size=(CELL[0] * 4, CELL[1] * 2), pos=(0, -100)))
+    grid = node("Grid", rect((0.5, 0.5), size=(CELL[0] * COLUMNS, CELL[1] * 2), pos=(0, -100)))
     return node("Page", rect((0.5, 0.5), size=(w, h)), [{"type": "ScrollItem", "fields": {
         "ALevel": "UI/UI_LevelButton", "Units": "Header/Units", "AllStar": "Header/StarCount/AllStar",
-        "LevelParent": "Grid", "Columns": 4, "Cell": list(CELL)}}], [card, header, grid])
+        "LevelParent": "Grid", "Columns": COLUMNS, "Cell": list(CELL)}}], [card, header, grid])
 
 
 # --- the level selection ----------------------------------------------------------------------
@@ -228,11 +230,25 @@ def level_select():
                                           "viewport": "Bg/Content/Scroll/Viewport", "vertical": False,
                                           "movementType": 1, "decelerationRate": 0.02}},
         {"type": "ScrollDa", "fields": {"m_ScrollRect": "Bg/Content/Scroll", "m_itemRendererTemplate": "UI/UI_LevelPage",
-                                        "m_MaxVelocity": 120, "m_durtingTime": 0.3}}], [
+                                        "m_MaxVelocity": 120, "m_durtingTime": 0.3,
+                                        "Dots": "Bg/Content/PageDots", "Prev": "Bg/Content/btn_PrevPage",
+                                        "Next": "Bg/Content/btn_NextPage", "DotColor": CYAN + "50",
+                                        "DotOnColor": CYAN, "DotSize": 26}}], [
         node("Viewport", stretch(), [{"type": "Image", "fields": {"color": "#0A0F2401"}}, {"type": "RectMask2D"}], [
             node("Content", rect((0.5, 0.5), pivot=(0, 0.5), size=(0, PAGE[1]), pos=(-PAGE[0] / 2, 0))),
         ]),
     ], active=False)
+    # Which chapter of how many, and arrows to the ones beside it (hidden at the ends).
+    dots = node("PageDots", rect((0.5, 0.5), size=(600, 40), pos=(0, -20 - PAGE[1] / 2 - 10)))
+
+    def arrow(name, side):
+        bar = lambda n, y, angle: dict(node(n, rect((0.5, 0.5), size=(46, 14), pos=(0, y)), [shape(CYAN, 7)]),
+                                       transform={"rotation": [0, 0, angle]})
+        return node(name, rect((0.5, 0.5), size=(84, 170), pos=(side * (PAGE[0] / 2 - 46), -20)),
+                    [shape(INK + "C0", 30, top="#23306AC0", raycast=True), pressable()],
+                    [bar("Up", 14, -45 * side), bar("Down", -14, 45 * side)])
+
+    prev_page, next_page = arrow("btn_PrevPage", -1), arrow("btn_NextPage", 1)
     teach = node("Teach", rect((0.5, 0.5), size=(900, 120), pos=(0, -620)), [shape(MAGENTA + "C0", 50)], [
         label("Text", stretch(-40), "向左滑动，前往下一章", "SWIPE LEFT FOR THE NEXT CHAPTER", 42, "#FFFFFF",
               best_fit=True)], active=False)
@@ -255,7 +271,8 @@ def level_select():
                      "#FFFFFF")
          for i, (n, t) in enumerate([("Button", "Look"), ("Button (1)", "Save"), ("Button (2)", "Play"),
                                      ("Button (3)", "Clear")])], active=False)
-    content = node("Content", stretch(), [], [top, title, scroll, teach, uss, authoring, start_go], active=False)
+    content = node("Content", stretch(), [], [top, title, scroll, dots, prev_page, next_page, teach, uss,
+                                                authoring, start_go], active=False)
     panel = node("Bg", rect((0, 0), (1, 1), pos=(0, -2600)),
                  [{"type": "OpenUIAniCtrl", "fields": {"Child": "Bg/Content", "DurTime": 0.35, "OpenPos": [0, 0],
                                                        "ClosePos": [0, -2600]}}], [content])

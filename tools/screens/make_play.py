@@ -59,6 +59,7 @@ def pill(name, r, bottom, top, label_cn, label_en, size, ink="#03150E"):
                 [node("Label", stretch(), [text(label_cn, size, ink), localised(label_cn, label_en, size)])])
 
 
+# Numbers that grow (gold, grades, the time) shrink to fit their boxes at their longest.
 def hud():
     bar = node("Bar", stretch(), [shape(INK + "E6", 0, top=INK_TOP + "F0")], [
         node("Edge", rect((0, 0), (1, 0), pivot=(0.5, 0.5), size=(0, 4)), [shape(CYAN, 2)]),
@@ -73,14 +74,14 @@ def hud():
     score = node("ScoreBox", rect((0.5, 1), pivot=(0.5, 1), size=(440, 200), pos=(0, -22)), [], [
         node("Caption", rect((0.5, 1), pivot=(0.5, 1), size=(440, 56), pos=(0, 0)),
              [text("得分", 40, CYAN), localised("得分", "SCORE", 40)]),
-        node("Grade", rect((0.5, 0), pivot=(0.5, 0), size=(440, 150), pos=(0, 0)), [text("0", 120, "#FFFFFF")]),
+        node("Grade", rect((0.5, 0), pivot=(0.5, 0), size=(440, 150), pos=(0, 0)), [text("0", 120, "#FFFFFF", best_fit=True)]),
     ])
     gold = node("GoldBox", rect((1, 1), pivot=(1, 1), size=(290, 104), pos=(-34, -54)), [], [
         node("Rim", stretch(6), [shape(GOLD, 55, softness=2, top="#FFF1B8")]),
         node("Face", stretch(), [shape(INK, 52, top=INK_TOP)]),
         dict(coin("Coin", 76), rect=rect((0, 0.5), pivot=(0, 0.5), size=(76, 76), pos=(14, 0))),
         node("Gold", rect((0, 0), (1, 1), size=(-110, 0), pos=(45, 0)),
-             [aligned(text("0", 56, GOLD), MIDDLE_RIGHT), star()]),
+             [aligned(text("0", 56, GOLD, best_fit=True), MIDDLE_RIGHT), star()]),
     ])
     glass = node("Hourglass", rect((0, 0.5), pivot=(0.5, 0.5), size=(58, 90), pos=(52, 0)),
                  [{"type": "UI_Hourglass", "fields": {"top": "HUD/TimeBox/Hourglass/Top",
@@ -103,7 +104,7 @@ def hud():
         node("Face", stretch(), [shape(INK, 56, top=INK_TOP)]),
         glass,
         node("DownTime", rect((0, 0), (1, 1), size=(-120, 0), pos=(40, 0)),
-             [text("00:30:00", 58, GREEN), star(pulse=((0, 1), (0.25, 1.14), (0.5, 1)))]),
+             [text("00:30:00", 58, GREEN, best_fit=True), star(pulse=((0, 1), (0.25, 1.14), (0.5, 1)))]),
     ])
     return node("HUD", rect((0, 1), (1, 1), pivot=(0.5, 1), size=(0, 356)), [], [bar, pause, score, gold, time])
 
@@ -196,11 +197,11 @@ def over_panel():
              [text("获得金币", 44, CYAN), localised("获得金币", "GOLD EARNED", 44)]),
         dict(coin("EarnCoin", 96), rect=rect(size=(96, 96), pos=(-120, -20))),
         node("EarnGold", rect(pivot=(0, 0.5), size=(400, 120), pos=(-50, -20)),
-             [aligned(text("+0", 96, GOLD), MIDDLE_LEFT)]),
+             [aligned(text("+0", 96, GOLD, best_fit=True), MIDDLE_LEFT)]),
         node("BestCaption", rect(size=(300, 60), pos=(-90, -140)),
              [aligned(text("最高分", 44, "#B8C4FF"), MIDDLE_RIGHT), localised("最高分", "BEST", 44)]),
         node("BestGrade", rect(pivot=(0, 0.5), size=(300, 60), pos=(80, -140)),
-             [aligned(text("0", 50, "#FFFFFF"), MIDDLE_LEFT)]),
+             [aligned(text("0", 50, "#FFFFFF", best_fit=True), MIDDLE_LEFT)]),
         pill("btn_Back", rect((0.5, 0), pivot=(0.5, 0), size=(580, 150), pos=(0, 70)), "#00C27A", "#3DFFB5",
              "返回大厅", "BACK TO HALL", 58),
     ], active=False)
@@ -215,7 +216,7 @@ def over_panel():
         back,
         node("FinalCaption", rect((0.5, 1), size=(600, 56), pos=(0, -190)),
              [text("本局得分", 40, CYAN), localised("本局得分", "SCORE", 40)]),
-        node("FinalGrade", rect((0.5, 1), size=(700, 190), pos=(0, -300)), [text("0", 130, "#FFFFFF")]),
+        node("FinalGrade", rect((0.5, 1), size=(700, 190), pos=(0, -300)), [text("0", 130, "#FFFFFF", best_fit=True)]),
     ])
     dim = node("Dim", stretch(), [{"type": "Image", "fields": {"color": "#02030AB3"}}])
     return node("Over", stretch(), [], [dim, panel], active=False)

@@ -117,6 +117,7 @@ DriveResult DriveRun(HeadlessGame& game, const RunId& id, const DriveOptions& op
     });
     const Listener onOver(EventKey::GAMEOVER, [&r] { r.gameOver = true; });
     const Listener onTeaching(EventKey::TEACHING, [&r] { ++r.tutorialSteps; });
+    const Listener onStar(EventKey::LIGHTSTAR, [&r] { ++r.stars; });
 
     PostStart(id);
     engine::GameObject* car = main.CurrPlayer.Get();

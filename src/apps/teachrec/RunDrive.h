@@ -44,6 +44,7 @@ struct DriveResult {
     float carX = 0;                 ///< the car's last x
     std::int32_t tutorialSteps = 0; ///< "TEACHING" posts
     std::int32_t pausesClosed = 0;  ///< tutorial pauses closed with the tutorial's close button
+    std::int32_t stars = 0;         ///< stars taken on the way ("LIGHTSTAR" posts)
     std::string failure;            ///< why the run did not end with a finish; empty when it did
     /// With DriveOptions::record: the run's poses converted by GameMain::GetArray at the moment
     /// of the finish, one per 10 physics steps from the first.

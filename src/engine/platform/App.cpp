@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <system_error>
 
 namespace engine {
@@ -70,6 +71,25 @@ void UprightSize(int outW, int outH, int& w, int& h) {
     }
 }
 
+/// True when SDL's video driver shows a window to someone. Without a display SDL falls back to
+/// drivers that draw nowhere, and the game would run unseen until killed; those are accepted only
+/// when SDL_VIDEODRIVER asked for them by name.
+bool HasDisplay() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    std::string name = driver ? driver : "";
+    if (name != "offscreen" && name != "dummy" && name != "evdev") {
+        return true;
+    }
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (asked && name == asked) {
+        return true;
+    }
+    Log::Error("no display to open the window on (SDL found only its \"" + name +
+               "\" video driver; is DISPLAY or WAYLAND_DISPLAY set?); run with --headless to play "
+               "without a window");
+    return false;
+}
+
 } // namespace
 
 App::App(AppOptions options) : m_options(std::move(options)) {}
@@ -107,10 +127,14 @@ bool App::Init() {
     // Headless runs need no SDL subsystem at all: no display, no sound device.
     Uint32 subsystems = m_options.headless ? 0 : (SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
     if (SDL_Init(subsystems) != 0) {
-        Log::Error(std::string("SDL cannot start: ") + SDL_GetError());
+        Log::Error(std::string("SDL cannot start: ") + SDL_GetError() +
+                   (m_options.headless ? "" : "; without a display, run with --headless"));
         return false;
     }
     m_sdlStarted = true;
+    if (!m_options.headless && !HasDisplay()) {
+        return false;
+    }
     if ((IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0) {
         Log::Error(std::string("SDL_image cannot read PNG: ") + IMG_GetError());
         return false;
@@ -212,14 +236,33 @@ bool App::InitWindow() {
     return true;
 }
 
+bool App::ResizeWindow(int width, int height) {
+    if (!m_window || width < 1 || height < 1) {
+        return false;
+    }
+    SDL_SetWindowSize(m_window, width, height);
+    return true;
+}
+
 void App::OnResolutionRequest(int width, int height) {
     m_fixedWidth = width;
     m_fixedHeight = height;
     UpdateLayout();
 }
 
+Vec2 App::OutputSize() const {
+    if (!m_window) {
+        return m_graphics->OutputSize();
+    }
+    // The window's own pixels: while the frame texture is the render target, SDL reports the
+    // target's size as the renderer's output, which is the old picture's size after a resize.
+    int w = 0, h = 0;
+    SDL_GetWindowSizeInPixels(m_window, &w, &h);
+    return {static_cast<float>(w), static_cast<float>(h)};
+}
+
 void App::UpdateLayout() {
-    Vec2 out = m_graphics->OutputSize();
+    Vec2 out = OutputSize();
     int outW = std::max(1, static_cast<int>(out.x)), outH = std::max(1, static_cast<int>(out.y));
     int w = m_fixedWidth, h = m_fixedHeight;
     if (w <= 0 || h <= 0) {
@@ -281,7 +324,7 @@ void App::HandleEvent(const SDL_Event& e) {
         px = x * m_pointerScaleX - static_cast<float>(present.x);
         py = y * m_pointerScaleY - static_cast<float>(present.y);
     };
-    Vec2 out = m_graphics->OutputSize();
+    Vec2 out = OutputSize();
     switch (e.type) {
     case SDL_QUIT:
         m_quit = true;

@@ -19,6 +19,7 @@ namespace engine {
 class Graphics;
 class Loop;
 struct Rect;
+struct Vec2;
 class RenderSystem;
 class Scene;
 
@@ -50,6 +51,9 @@ public:
     bool Step();
     /// Asks the program to stop after the current frame.
     void Quit() { m_quit = true; }
+    /// Asks for a window of `width` x `height` window units (windowed runs only; false headless).
+    /// The new size takes effect when its event arrives, in a later frame.
+    bool ResizeWindow(int width, int height);
 
     Scene& scene() { return *m_scene; }
     Loop& loop() { return *m_loop; }
@@ -71,6 +75,7 @@ public:
 private:
     bool InitWindow();
     bool InitHeadless();
+    Vec2 OutputSize() const;
     void UpdateLayout();
     void PumpEvents();
     void HandleEvent(const SDL_Event& e);

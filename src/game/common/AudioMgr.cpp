@@ -184,6 +184,19 @@ void AudioMgr::CancelFade(const engine::AudioSource* source) {
     });
 }
 
+void AudioMgr::SetLevel(const std::string& name, float level) {
+    auto it = asDic.find(name);
+    if (it == asDic.end()) {
+        return;
+    }
+    const float k = std::isnan(level) ? 0.0f : std::clamp(level, 0.0f, 1.0f);
+    for (MAudioSource* player : it->second) {
+        if (player->mAS && player->IsPlay()) {
+            player->mAS->SetVolume(GetVoice(player->aType) * k);
+        }
+    }
+}
+
 float AudioMgr::GetVoice(AudioType type) {
     return voiceDic.try_emplace(type, 1.0f).first->second;
 }

@@ -56,6 +56,9 @@ public:
     /// stops at once. The players stay assigned to the clip.
     void Stop(const std::string& name, float Fadeout);
 
+    /// Plays the playing players of `name` at their channel's volume × `level` (0..1, clamped):
+    /// layered loops mixed each frame. Mute still silences them.
+    void SetLevel(const std::string& name, float level);
     /// A channel's volume; a channel never set is 1 (and is recorded as 1).
     float GetVoice(AudioType type);
     /// Sets a channel's volume and applies it to the channel's playing players.

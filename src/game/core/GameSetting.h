@@ -11,6 +11,17 @@
 #include <string_view>
 #include <vector>
 
+/// One sign of the tracks in one language: the maps name the sign by `Key`.
+struct SignText {
+    std::string Key;
+    std::string Text;
+
+    void VisitFields(engine::FieldVisitor& v) {
+        engine::Field(v, "Key", Key);
+        engine::Field(v, "Text", Text);
+    }
+};
+
 /// The main settings of one language (a tuning asset). Minutes, seconds and distances as named.
 struct GameSetting {
     static constexpr std::string_view kAssetKind = "GameSetting";
@@ -50,6 +61,18 @@ struct GameSetting {
     std::int32_t GetThemeOdds = 0;
     std::int32_t MinGold = 0;
     std::int32_t MaxGold = 0;
+    std::vector<SignText> Signs; ///< the texts of the tracks' signs
+    std::string LockedTip;       ///< shown when a locked level is pressed
+
+    /// The text of the sign `key` in this language, or null when there is none.
+    const std::string* SignFor(std::string_view key) const {
+        for (const SignText& s : Signs) {
+            if (s.Key == key) {
+                return &s.Text;
+            }
+        }
+        return nullptr;
+    }
 
     void VisitFields(engine::FieldVisitor& v) {
         engine::Field(v, "GradeToGold", GradeToGold);
@@ -80,5 +103,7 @@ struct GameSetting {
         engine::Field(v, "GetThemeOdds", GetThemeOdds);
         engine::Field(v, "MinGold", MinGold);
         engine::Field(v, "MaxGold", MaxGold);
+        engine::Field(v, "Signs", Signs);
+        engine::Field(v, "LockedTip", LockedTip);
     }
 };

@@ -7,16 +7,21 @@
 #include "game/data/SeveCtrl.h"
 #include "game/net/ICMgr.h"
 #include "game/screens/UIBurst.h"
+#include "game/screens/UI_Tip.h"
 #include "game/ui/UIMgr.h"
 
 #include "engine/core/Fields.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/StringFormat.h"
+#include "engine/core/Transform.h"
+#include "engine/tween/Tweens.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 
 #include <charconv>
+#include <cmath>
+#include <memory>
 #include <string>
 
 namespace {
@@ -105,6 +110,45 @@ void SelectLevel::NoEnter() {
     if (Close) {
         Close->SetActive(true);
     }
+    auto* button = Close ? Close->GetComponent<engine::Button>() : nullptr;
+    if (button && !m_lockListening) {
+        m_lockListening = true;
+        engine::Ref<SelectLevel> self(this);
+        button->onClick.AddListener([self] {
+            if (self && !self->m_open) {
+                self->Locked();
+            }
+        });
+    }
+}
+
+void SelectLevel::Locked() {
+    GameMain* main = GameMain::Ins;
+    if (main) {
+        main->PlaySoundByName(kLockedSound);
+    }
+    if (engine::Transform* lock = Close ? Close->transform().Find("Lock") : nullptr) {
+        // A short side to side shake of the padlock that settles back where it rests.
+        if (!m_lockRestSet) {
+            m_lockRest = lock->LocalPosition();
+            m_lockRestSet = true;
+        }
+        m_lockShake.Kill();
+        const engine::Vec3 rest = m_lockRest;
+        auto phase = std::make_shared<float>(0.0f);
+        m_lockShake = engine::tween::To<float>([phase] { return *phase; },
+                                               [phase, lock, rest](float t) {
+                                                   *phase = t;
+                                                   const float dx =
+                                                       14.0f * std::sin(t * 6 * 3.14159265f) * (1 - t);
+                                                   lock->SetLocalPosition(rest + engine::Vec3{dx, 0, 0});
+                                               },
+                                               1.0f, 0.35f)
+                          .SetUnscaled()
+                          .SetTarget(lock)
+                          .SetLink(this);
+    }
+    UI_Tip::Create(main && main->GameSetting ? main->GameSetting->LockedTip : std::string());
 }
 
 void SelectLevel::GameStart() {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "engine/core/Component.h"
+#include "engine/core/Math.h"
 #include "engine/core/Object.h"
+#include "engine/tween/Tween.h"
 
 #include <cstdint>
 #include <utility>
@@ -51,6 +53,11 @@ public:
     void NoEnter();
     /// Starts the level (see the class comment).
     void GameStart();
+    /// A press on a locked level: the lock shakes, a dull knock sounds and a toast says what
+    /// opens it (GameSetting.LockedTip).
+    void Locked();
+    /// Clip played by Locked, under GameMain::AudioPath.
+    static constexpr const char* kLockedSound = "LevelLocked";
     /// True after CanEnter.
     bool IsEnterable() const { return m_open; }
 
@@ -60,4 +67,8 @@ public:
 private:
     bool m_open = false;
     bool m_listening = false;
+    bool m_lockListening = false;
+    bool m_lockRestSet = false;
+    engine::Vec3 m_lockRest;
+    engine::tween::Tween m_lockShake;
 };

@@ -64,7 +64,16 @@ std::optional<std::string> Text(std::string_view type, const std::any* num, cons
         return Pick(setting ? &setting->FAndR : nullptr, "FAndR", seed);
     }
     if (type == "prop") {
-        return TextOf(num);
+        // A sign names its text in the language tables; a text of its own is shown as it is.
+        std::string key = TextOf(num);
+        if (const std::string* text = setting ? setting->SignFor(key) : nullptr) {
+            return *text;
+        }
+        if (key.starts_with(kSignPrefix)) {
+            engine::Log::Warning("tip line: no text for the sign \"" + key + "\"");
+            return std::string();
+        }
+        return key;
     }
     return std::nullopt;
 }

@@ -7,6 +7,7 @@
 #include "game/core/GameSetting.h"
 #include "game/data/SeveCtrl.h"
 #include "game/net/ICMgr.h"
+#include "game/screens/ScrollDa.h"
 #include "game/screens/SelectLevel.h"
 #include "game/screens/UIBurst.h"
 #include "game/ui/OpenUIAniCtrl.h"
@@ -343,6 +344,10 @@ void UI_Level::OnButtonClick(engine::Button& btn) {
         EventManager::PostEvent("LOOKVIDEOBACK", &args);
         Close();
         OpenScreen(gameMain, "Look");
+    } else if (name == "btn_PrevPage" || name == "btn_NextPage") {
+        if (auto* list = Scroll ? Scroll->GetComponent<ScrollDa>() : nullptr) {
+            list->Turn(name == "btn_NextPage" ? 1 : -1);
+        }
     } else if (name == "Button (1)") {
         CreateTeachVideo();
     } else if (name == "Button (2)") {

@@ -15,6 +15,7 @@
 #include "game/screens/PlayRules.h"
 #include "game/screens/TipText.h"
 #include "game/world/MapCtrl.h"
+#include "game/world/RunSounds.h"
 #include "game/world/StarCtrl.h"
 #include "game/world/Teaching.h"
 
@@ -357,6 +358,9 @@ void UI_Play::DataSettlement() {
                     return;
                 }
                 self->SetGoldLabel(gold);
+                if (self->gameMain) {
+                    self->gameMain->PlaySoundByName(RunSounds::kCoin);
+                }
                 if (StarCtrl* pulse = PulseOf(self->Gold)) {
                     pulse->isEat = true;
                 }

@@ -3,6 +3,7 @@
 #include "game/world/CameraCtrl.h"
 #include "game/world/FPSCtrl.h"
 #include "game/world/PlayerCtrl.h"
+#include "game/world/RunSounds.h"
 #include "game/world/WheelCtrl.h"
 
 #include "engine/assets/ComponentRegistry.h"
@@ -13,6 +14,7 @@ void RegisterCarComponents() {
     ENGINE_REGISTER_COMPONENT(WheelCtrl);
     ENGINE_REGISTER_COMPONENT(CameraCtrl);
     ENGINE_REGISTER_COMPONENT(FPSCtrl);
+    ENGINE_REGISTER_COMPONENT(RunSounds);
 }
 
 void SetupCarLayers(engine::PhysicsWorld& world) {

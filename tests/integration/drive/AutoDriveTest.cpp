@@ -64,8 +64,9 @@ protected:
         ASSERT_TRUE(m_game.Step()); // its first step: it listens from now on
     }
 
-    /// Drives every run; each one that does not finish is one failure naming the run.
-    void DriveEach(const std::vector<RunId>& runs, int& tutorialSteps) {
+    /// Drives every run; each one that does not finish (or, with `stars`, that leaves a star
+    /// untaken) is one failure naming the run.
+    void DriveEach(const std::vector<RunId>& runs, int& tutorialSteps, int stars = 0) {
         tutorialSteps = 0;
         double seconds = 0;
         for (const RunId& id : runs) {
@@ -76,9 +77,12 @@ protected:
             EXPECT_EQ(r.carId, 0) << id.Text() << ": the free car drives";
             EXPECT_EQ(r.pausesClosed, r.tutorialSteps)
                 << id.Text() << ": each tutorial step pauses the game once and is closed";
+            if (stars > 0) {
+                EXPECT_EQ(r.stars, stars) << id.Text() << ": every star of the level is taken";
+            }
             tutorialSteps += r.tutorialSteps;
-            std::printf("%-11s %s in %6.2f s of game time\n", id.Text().c_str(),
-                        r.Finished() ? "finished" : "FAILED  ", r.seconds);
+            std::printf("%-11s %s in %6.2f s of game time, %d stars\n", id.Text().c_str(),
+                        r.Finished() ? "finished" : "FAILED  ", r.seconds, r.stars);
         }
         std::printf("%zu runs, %.1f s of game time\n", runs.size(), seconds);
     }
@@ -87,13 +91,14 @@ protected:
     std::filesystem::path m_dir;
 };
 
-TEST_F(AutoDrive, TheFreeCarFinishesEveryShippedLevel) {
+TEST_F(AutoDrive, TheFreeCarFinishesEveryShippedLevelWithAllThreeStars) {
     ASSERT_NE(GameMain::Ins->LevelSetting, nullptr);
     const std::vector<RunId> runs = halvex::ShippedLevels(*GameMain::Ins->LevelSetting);
+    EXPECT_EQ(runs.size(), 50u) << "five chapters of ten levels";
     ASSERT_FALSE(runs.empty());
     AddTutorialOverlay(static_cast<int>(runs.size()));
     int tutorialSteps = 0;
-    DriveEach(runs, tutorialSteps);
+    DriveEach(runs, tutorialSteps, 3);
     EXPECT_GT(tutorialSteps, 0) << "the first levels teach the one touch, pausing on the way";
 }
 

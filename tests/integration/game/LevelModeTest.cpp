@@ -146,10 +146,11 @@ TEST_F(LevelMode, AFirstLaunchGoesStraightIntoTheTutorialLevelAndPassingItPaysKe
 
 TEST_F(LevelMode, TheSelectionLocksLevelsChargesAKeyAndPassingAnOldLevelLeadsBackToIt) {
     ASSERT_TRUE(Start(Player(3, "1_4", "1_0")));
-    // Stars won before: 8 of chapter 1, one short of its first gift (3 big stars).
+    // Stars won before: 11 of chapter 1, one short of its first gift (4 big stars).
     SeveCtrl::SeveLevel(1, 0, 3);
     SeveCtrl::SeveLevel(1, 2, 3);
-    SeveCtrl::SeveLevel(1, 3, 2);
+    SeveCtrl::SeveLevel(1, 3, 3);
+    SeveCtrl::SeveLevel(1, 4, 2);
     OpenSelection();
     UI_Level* selection = Selection();
     EXPECT_EQ(TextOf(selection->Key), "3/" + std::to_string(Main().GameSetting->MaxKey));

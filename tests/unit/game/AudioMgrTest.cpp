@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -251,6 +252,23 @@ TEST_F(AudioMgrTest, OneShotsKeepTheirPlayerBusyAndLeaveTheMusicAlone) {
     EXPECT_EQ(mgr->Players().size(), 3u); // the first one-shot still sounds
     loop.RunFrames(6, kFrame);
     EXPECT_FALSE(mgr->Players()[1]->IsPlay());
+}
+
+TEST_F(AudioMgrTest, LevelsScaleAPlayingClipUnderItsChannelVolumeAndMuteStillWins) {
+    mgr->SetVoice(AudioType::effect, 0.8f);
+    mgr->Play(kStar, true, PlayType::OnlyOne, AudioType::effect, true);
+    struct Case {
+        float level, volume;
+    };
+    for (const Case c : {Case{0.5f, 0.4f}, Case{1.0f, 0.8f}, Case{2.0f, 0.8f}, Case{-1.0f, 0.0f},
+                         Case{std::nanf(""), 0.0f}}) {
+        mgr->SetLevel(kStar, c.level);
+        EXPECT_FLOAT_EQ(SourceOf(kStar)->volume(), c.volume) << c.level;
+    }
+    mgr->SetLevel(kButton, 0.5f); // not loaded: nothing happens
+    mgr->SetMute(AudioType::effect, true);
+    mgr->SetLevel(kStar, 1.0f);
+    EXPECT_TRUE(SourceOf(kStar)->mute());
 }
 
 TEST_F(AudioMgrTest, ClearNoUseForgetsIdlePlayersAndTheirClips) {

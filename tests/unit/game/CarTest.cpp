@@ -20,6 +20,7 @@
 #include "game/world/PlayerCtrl.h"
 #include "game/world/RacingMapCtrl.h"
 #include "game/world/RecordComponents.h"
+#include "game/world/RunSounds.h"
 #include "game/world/TimeWallCtrl.h"
 #include "game/world/WheelCtrl.h"
 #include "support/CountingAllocator.h"
@@ -43,6 +44,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/render/Bloom.h"
+#include "engine/render/Camera.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/ParticleBurst.h"
 #include "engine/render/PolygonRenderer.h"
@@ -740,6 +742,81 @@ TEST_F(CarWorld, ASecondCameraWatchesOnlyTheGhostOfARacingRun) {
         Frames(1);
     }
     EXPECT_EQ(EventManager::HandlerCount("PLAYERISLOAD"), 0u) << "a destroyed camera stops listening";
+}
+
+TEST_F(CarWorld, AFramingCameraKeepsTheCarLowLeadsItAndPullsBackForANearGhost) {
+    CameraCtrl& camera = MakeCamera("MainCamera");
+    camera.distance = 20;
+    camera.carLow = 0.3f;
+    camera.lookAhead = 3;
+    camera.leadSpeed = 20;
+    camera.ghostRange = 20;
+    camera.maxDistance = 40;
+    camera.gameObject().AddComponent<engine::Camera>()->SetFieldOfView(60);
+    engine::GameObject* car = engine::GameObject::Create("Car");
+    car->transform().SetPosition({5, 2, 0});
+    main->CurrPlayer = car;
+    main->CurrMode = GameMain::GameMode::Racing;
+    EventManager::PostEvent("PLAYERISLOAD");
+    Frames(1);
+    engine::Vec3 at = camera.transform().Position();
+    EXPECT_NEAR(at.x, 5, 1e-3f) << "a standing car: no lead";
+    EXPECT_LE(at.z, -20.0f);
+    const float halfHeight = -at.z * std::tan(engine::kDeg2Rad * 30);
+    EXPECT_NEAR(at.y - 2, 0.2f * 2 * halfHeight, 1e-3f) << "the car at 30 % of the picture's height";
+    ExpectForward(camera, {0, 0, 1}, "looks straight ahead: the backdrop stays level");
+
+    // Driving right at 30 units/s: the view leads by up to the look-ahead, smoothly.
+    for (int i = 0; i < 120; ++i) {
+        car->transform().SetPosition(car->transform().Position() +
+                                     engine::Vec3{static_cast<float>(30 * kFrame), 0, 0});
+        Frames(1);
+    }
+    const float lead = camera.transform().Position().x - car->transform().Position().x;
+    EXPECT_NEAR(lead, 3, 0.1f);
+    const float alone = camera.transform().Position().z;
+
+    // A ghost 12 units ahead: the view moves towards it and stands further back to show both.
+    engine::GameObject* ghost = engine::GameObject::Create("Ghost");
+    main->CurrGhostPlayer = ghost;
+    for (int i = 0; i < 120; ++i) {
+        ghost->transform().SetPosition(car->transform().Position() + engine::Vec3{12, 0, 0});
+        Frames(1);
+    }
+    EXPECT_LT(camera.transform().Position().z, alone - 1) << "pulled back";
+    const engine::Vec3 seen = camera.transform().Position();
+    EXPECT_GT(seen.x, car->transform().Position().x + 3) << "centred between the two";
+    EXPECT_LT(seen.x, ghost->transform().Position().x);
+
+    // A far ghost is let go: the camera comes back to the car alone.
+    for (int i = 0; i < 120; ++i) {
+        ghost->transform().SetPosition(car->transform().Position() + engine::Vec3{60, 0, 0});
+        Frames(1);
+    }
+    EXPECT_NEAR(camera.transform().Position().z, alone, 0.1f);
+}
+
+TEST(RunSoundsEngine, LoopsCrossFadeAtEqualPowerAsTheSpeedRises) {
+    struct Case {
+        float speed;
+        int loudest;
+    };
+    const float full = RunSounds::kEngineLevel;
+    for (const Case c : {Case{0, 0}, Case{-10, 1}, Case{15, 1}, Case{30, 2}, Case{45, 3}, Case{200, 3},
+                         Case{std::nanf(""), 0}}) {
+        const auto levels = RunSounds::EngineLevels(c.speed);
+        const auto top = std::max_element(levels.begin(), levels.end());
+        EXPECT_EQ(top - levels.begin(), c.loudest) << c.speed;
+        float power = 0;
+        int heard = 0;
+        for (float l : levels) {
+            power += l * l;
+            heard += l > 1e-4f ? 1 : 0;
+        }
+        const float s = std::isnan(c.speed) ? 0 : std::min(1.0f, std::abs(c.speed) / RunSounds::kTopSpeed);
+        EXPECT_NEAR(std::sqrt(power), full * (0.6f + 0.4f * s), 1e-4f) << "steady loudness " << c.speed;
+        EXPECT_LE(heard, 2) << "only neighbours mix";
+    }
 }
 
 TEST_F(CarWorld, ClosePostSwitchesEveryBloomOfTheCameraOff) {

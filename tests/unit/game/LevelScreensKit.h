@@ -138,7 +138,7 @@ protected:
     void SetUp() override {
         ScreenScene::SetUp();
         RegisterLevelScreenComponents();
-        UseShipped({"UI_Level", "UI_LevelPage", "UI_LevelButton", "UI_USS", "UI_Award"});
+        UseShipped({"UI_Level", "UI_LevelPage", "UI_LevelButton", "UI_USS", "UI_Award", "UI_Tip"});
         for (int u = 0; u < 5; ++u) {
             const std::string path = "USS/USS_" + std::to_string(u);
             WriteAsset(path, ReadShippedAsset(path + ".json"));

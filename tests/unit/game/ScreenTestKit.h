@@ -26,9 +26,12 @@
 #include "engine/core/Clock.h"
 #include "engine/core/GameObject.h"
 #include "engine/store/SettingsStore.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -210,5 +213,30 @@ protected:
     halvex::sdk::AdNetwork* sdk = nullptr;
     std::unique_ptr<OrvelBasic::AD::ADCenter> center;
 };
+
+/// Whether `text` showing `value` fits its box: every character drawn on one line no wider than
+/// the box (best fit may lower the size to its minimum). Leaves `value` shown.
+inline ::testing::AssertionResult FitsItsBox(engine::Text* text, const std::string& value) {
+    if (!text) {
+        return ::testing::AssertionFailure() << "no text element";
+    }
+    text->SetText(value);
+    const auto* rect = dynamic_cast<const engine::RectTransform*>(&text->transform());
+    const float box = rect ? rect->rect().w : 0.0f;
+    const int count = text->visibleCharacterCount();
+    float left = 1e9f, right = -1e9f;
+    for (int i = 0; i <= count; ++i) {
+        const engine::Rect caret = text->CaretRect(i, 0);
+        left = std::min(left, caret.x);
+        right = std::max(right, caret.x);
+    }
+    const float width = count > 0 ? right - left : 0.0f;
+    if (text->lines().size() != 1 || width > box + 0.5f) {
+        return ::testing::AssertionFailure()
+               << "\"" << value << "\" is " << width << " wide on " << text->lines().size()
+               << " lines in a box of " << box << " at size " << text->fontSizeUsed();
+    }
+    return ::testing::AssertionSuccess();
+}
 
 } // namespace halvex_test

@@ -51,6 +51,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -615,6 +616,23 @@ TEST_F(HallScreens, AdvertisementNotLoadedShowsTheTipAndTriesAgain) {
 }
 
 } // namespace
+
+TEST_F(HallScreens, GrowingNumbersFitTheirBoxesAtTheirLongestInBothLanguages) {
+    const std::string most = std::to_string(INT32_MAX);
+    for (Language language : {Language::Chinese, Language::English}) {
+        LanguageCtrl::CurrLanguage = language;
+        mgr->CloseAll(true);
+        Frames(1, 0.02);
+        UI_Hall* hall = OpenHall();
+        ASSERT_NE(hall, nullptr);
+        SCOPED_TRACE(static_cast<int>(language));
+        EXPECT_TRUE(halvex_test::FitsItsBox(hall->Gold.Get(), most));
+        EXPECT_TRUE(halvex_test::FitsItsBox(hall->Grade.Get(), most));
+        EXPECT_TRUE(halvex_test::FitsItsBox(hall->MaxGrade.Get(), most));
+        EXPECT_TRUE(halvex_test::FitsItsBox(hall->TaskNum.Get(), "99999/99999"));
+    }
+    LanguageCtrl::CurrLanguage = Language::Chinese;
+}
 
 TEST_F(HallScreens, FirstVisitHintIsDrawnOverTheHall) {
     // Drawn as a player sees it; HALVEX_SHOT_DIR keeps the pictures for a look.

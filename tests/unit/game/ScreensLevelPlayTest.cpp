@@ -152,6 +152,18 @@ protected:
     std::vector<Posted> posted;
 };
 
+TEST_F(LevelPlayScreen, TheKeyCountFitsItsBoxAtItsLongestInBothLanguages) {
+    for (Language language : {Language::Chinese, Language::English}) {
+        LanguageCtrl::CurrLanguage = language;
+        mgr->CloseAll(true);
+        Frames(1);
+        UI_LevelPlay* screen = Open(0, 0);
+        ASSERT_NE(screen, nullptr);
+        EXPECT_TRUE(halvex_test::FitsItsBox(screen->TiLi.Get(), "999")) << static_cast<int>(language);
+    }
+    LanguageCtrl::CurrLanguage = Language::Chinese;
+}
+
 TEST_F(LevelPlayScreen, PassRecordsProgressAndPaysTheFirstPassBonusOnce) {
     struct Case {
         LevelId played;

@@ -19,6 +19,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasScaler.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/Text.h"
 
@@ -79,6 +80,20 @@ protected:
     std::vector<Start> started;
 };
 
+TEST_F(LevelSelect, KeyCountAndTimeFitTheirBoxesAtTheirLongestInBothLanguages) {
+    for (Language language : {Language::Chinese, Language::English}) {
+        LanguageCtrl::CurrLanguage = language;
+        mgr->CloseAll(true);
+        Frames(1);
+        UI_Level* screen = Open();
+        ASSERT_NE(screen, nullptr);
+        SCOPED_TRACE(static_cast<int>(language));
+        EXPECT_TRUE(halvex_test::FitsItsBox(screen->Key.Get(), "999/20"));
+        EXPECT_TRUE(halvex_test::FitsItsBox(screen->AddKeyTime.Get(), "99:59"));
+    }
+    LanguageCtrl::CurrLanguage = Language::Chinese;
+}
+
 TEST_F(LevelSelect, PagesShowEveryChapterAndOpenOnTheCurrentOne) {
     UI_Level* screen = Open();
     ASSERT_NE(screen, nullptr);
@@ -124,11 +139,55 @@ TEST_F(LevelSelect, LevelsUpToTheFurthestReachedAreOpen) {
 TEST_F(LevelSelect, ALockedLevelCannotBeStarted) {
     UI_Level* screen = Open();
     ASSERT_NE(screen, nullptr);
-    Click(Button(*screen, 2, 6));
+    SelectLevel& locked = Button(*screen, 2, 6);
+    Click(locked);
     Frames(2);
     EXPECT_TRUE(started.empty());
     EXPECT_EQ(Keys(), 5);
     EXPECT_TRUE(driver->IsOpen("UI/UI_Level"));
+
+    // Pressing the lock itself answers: the padlock shakes, then rests, and a toast says why.
+    engine::Transform* lock = locked.Close->transform().Find("Lock");
+    ASSERT_NE(lock, nullptr);
+    const engine::Vec3 rest = lock->LocalPosition();
+    ASSERT_TRUE(locked.Close->GetComponent<engine::Button>()->Press());
+    Frames(2);
+    EXPECT_NE(lock->LocalPosition().x, rest.x) << "shaking";
+    EXPECT_TRUE(driver->IsOpen("UI/UI_Tip"));
+    Frames(30);
+    EXPECT_FLOAT_EQ(lock->LocalPosition().x, rest.x) << "back at rest";
+    EXPECT_TRUE(started.empty()) << "still not started";
+}
+
+TEST_F(LevelSelect, DotsShowTheChapterAndArrowsTurnThePagesUpToTheEnds) {
+    UI_Level* screen = Open();
+    ASSERT_NE(screen, nullptr);
+    ScrollDa& list = List(*screen);
+    ASSERT_EQ(list.Dots->transform().ChildCount(), 3) << "a dot per chapter";
+    auto lit = [&] {
+        int on = -1;
+        for (int i = 0; i < list.Dots->transform().ChildCount(); ++i) {
+            if (list.Dots->transform().GetChild(i)->gameObject().GetComponent<engine::Graphic>()->color().a >
+                0.9f) {
+                on = i;
+            }
+        }
+        return on;
+    };
+    EXPECT_EQ(lit(), 1) << "opens on the current chapter";
+    EXPECT_TRUE(list.Prev->activeSelf() && list.Next->activeSelf());
+    ASSERT_TRUE(driver->Press("btn_NextPage"));
+    Frames(30);
+    EXPECT_EQ(list.CurrentIndex(), 2);
+    EXPECT_EQ(lit(), 2);
+    EXPECT_FALSE(list.Next->activeSelf()) << "no arrow past the last chapter";
+    ASSERT_TRUE(driver->Press("btn_PrevPage"));
+    ASSERT_TRUE(driver->Press("btn_PrevPage")) << "quick taps go on turning";
+    Frames(30);
+    EXPECT_EQ(list.CurrentIndex(), 0);
+    EXPECT_EQ(lit(), 0);
+    EXPECT_FALSE(list.Prev->activeSelf());
+    EXPECT_TRUE(list.Next->activeSelf());
 }
 
 TEST_F(LevelSelect, WithoutKeysTheKeyPromptOpensAndNothingIsSpent) {

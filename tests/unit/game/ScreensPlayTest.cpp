@@ -32,6 +32,7 @@
 #include "game/screens/UI_Hourglass.h"
 #include "game/screens/UI_Play.h"
 #include "game/screens/UI_Tip.h"
+#include "game/ui/LanguageCtrl.h"
 #include "game/ui/ScreenDriver.h"
 #include "game/ui/UIMgr.h"
 #include "game/world/MapCtrl.h"
@@ -57,6 +58,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -149,6 +151,7 @@ protected:
         game.RotateTips = {"Nice flip!"};
         game.FlyTips = {"Airborne!"};
         game.FAndR = {"Aerial stunt!"};
+        game.Signs = {{"sign.gap", "Mind the gap!"}};
         game.ADLoadFileTip = "广告未加载";
         ASSERT_TRUE(SeveCtrl::Load());
         SeveCtrl::SeveInfo(GameInfo::IsEndlessToo, 1);
@@ -437,6 +440,23 @@ TEST_F(PlayScreen, ATimePickupFliesTheClockToTheLabelAndPops) {
     EXPECT_FALSE(log.TakeTexts().empty());
 }
 
+TEST_F(PlayScreen, GrowingNumbersFitTheirBoxesAtTheirLongestInBothLanguages) {
+    const std::string most = std::to_string(INT32_MAX); // gold and grades are whole 32-bit numbers
+    for (Language language : {Language::Chinese, Language::English}) {
+        LanguageCtrl::CurrLanguage = language;
+        UI_Play* play = Open();
+        ASSERT_NE(play, nullptr);
+        SCOPED_TRACE(static_cast<int>(language));
+        EXPECT_TRUE(halvex_test::FitsItsBox(play->Gold.Get(), most));
+        EXPECT_TRUE(halvex_test::FitsItsBox(play->Grade.Get(), most));
+        EXPECT_TRUE(halvex_test::FitsItsBox(play->DownTime.Get(), "99:59:99"));
+        EXPECT_TRUE(halvex_test::FitsItsBox(play->FinalGrade.Get(), most));
+        EXPECT_TRUE(halvex_test::FitsItsBox(play->EarnGold.Get(), "+" + most));
+        EXPECT_TRUE(halvex_test::FitsItsBox(play->BestGrade.Get(), most));
+    }
+    LanguageCtrl::CurrLanguage = Language::Chinese;
+}
+
 TEST_F(PlayScreen, TipsByTypeAndTheirTwoSeconds) {
     UI_Play* play = Open();
     ASSERT_NE(play, nullptr);
@@ -451,6 +471,8 @@ TEST_F(PlayScreen, TipsByTypeAndTheirTwoSeconds) {
         {"r", std::any(std::int32_t{3}), "Nice flip!", false},
         {"f", std::nullopt, "Airborne!", false},
         {"r&f", std::nullopt, "Aerial stunt!", false},
+        {"prop", std::any(std::string("sign.gap")), "Mind the gap!", false}, // the player's language only
+        {"prop", std::any(std::string("sign.unknown")), "", false},          // no text rather than a key
         {"prop", std::any(std::string("Hold to fly!")), "Hold to fly!", false},
         {"jump", std::nullopt, "Hold to fly!", true}, // nothing new: the line keeps its text
     };

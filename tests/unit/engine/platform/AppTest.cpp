@@ -1,5 +1,7 @@
 #include "engine/platform/App.h"
 
+#include "unit/game/LogCapture.h"
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
@@ -13,7 +15,10 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -109,6 +114,34 @@ TEST_F(HeadlessApp, UnwritableScreenshotFailsTheRun) {
     App app(options);
     ASSERT_TRUE(app.Init());
     EXPECT_EQ(app.Run(), 1);
+}
+
+TEST_F(HeadlessApp, WithoutADisplayAWindowedRunRefusesAndNamesHeadless) {
+    // SDL would fall back to a driver that draws nowhere; the player must hear why nothing shows.
+    std::optional<std::string> saved[3];
+    const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    for (int i = 0; i < 3; ++i) {
+        if (const char* v = std::getenv(names[i])) {
+            saved[i] = v;
+        }
+        ::unsetenv(names[i]);
+    }
+    options.headless = false;
+    halvex_test::LogCapture log;
+    {
+        App app(options);
+        EXPECT_FALSE(app.Init());
+    }
+    bool named = false;
+    for (const std::string& line : log.TakeTexts()) {
+        named = named || line.find("--headless") != std::string::npos;
+    }
+    EXPECT_TRUE(named);
+    for (int i = 0; i < 3; ++i) {
+        if (saved[i]) {
+            ::setenv(names[i], saved[i]->c_str(), 1);
+        }
+    }
 }
 
 } // namespace
