@@ -16,6 +16,7 @@
 #include "game/screens/UI_Hourglass.h"
 #include "game/screens/UI_Level.h"
 #include "game/screens/UI_LevelPlay.h"
+#include "game/screens/UI_LevelRank.h"
 #include "game/screens/UI_Look.h"
 #include "game/screens/UI_Play.h"
 #include "game/screens/UI_Select.h"
@@ -41,6 +42,7 @@ void RegisterScreenComponents() {
     ENGINE_REGISTER_COMPONENT(HallSwitch);
     ENGINE_REGISTER_COMPONENT(UI_LevelPlay);
     ENGINE_REGISTER_COMPONENT(UI_Level);
+    ENGINE_REGISTER_COMPONENT(UI_LevelRank);
     ENGINE_REGISTER_COMPONENT(ScrollDa);
     ENGINE_REGISTER_COMPONENT(ScrollItem);
     ENGINE_REGISTER_COMPONENT(SelectLevel);
