@@ -6,6 +6,7 @@
 #include "game/core/EventMessageArgs.h"
 #include "game/core/GameComponents.h"
 #include "game/core/GameMain.h"
+#include "game/data/CommonTool.h"
 #include "game/data/SeveCtrl.h"
 #include "game/net/OnlineEndpoints.h"
 #include "game/ui/UIMgr.h"
@@ -239,6 +240,10 @@ bool SetupGame(engine::App& app, GameRun& run) {
     }
     engine::SettingsStore::SetShared(run.store.get());
     RecordCtrl::SetDataDir(app.dataDir());
+    // The player's identity on the game server (rankings, racing runs) is this installation's
+    // device id: without it every launch would be a new player. A folder that cannot keep it is
+    // logged and this launch plays under an id of its own.
+    OrvelBasic::Common::CommonTool::InitMachineID(app.dataDir());
     OrvelBasic::AD::MintegralBridge::ApplySettings(settings);
     run.endpoints = OnlineEndpoints::Start(settings, app.dataDir());
     run.endpoints->Apply();

@@ -5,6 +5,7 @@
 #include "engine/render/Graphics.h"
 #include "engine/ui/UIDriver.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace halvex_test {
@@ -19,9 +20,32 @@ Launch ScreenScenario::Session(const std::string& language) {
         std::filesystem::create_directories(m_shots);
         launch.width = 540;
         launch.height = 960;
+        // HALVEX_SCREENSHOT_SIZE ("1080x2520") pictures another phone.
+        if (const char* size = std::getenv("HALVEX_SCREENSHOT_SIZE"); size && *size) {
+            int w = 0;
+            int h = 0;
+            if (std::sscanf(size, "%dx%d", &w, &h) == 2 && w > 0 && h > 0) {
+                launch.width = w;
+                launch.height = h;
+                m_size = size;
+            } else {
+                ADD_FAILURE() << "HALVEX_SCREENSHOT_SIZE is no WxH: " << size;
+            }
+        }
         launch.drawWorld = true;
     }
     return launch;
+}
+
+std::string ScreenScenario::FileName(const std::string& name) const {
+    std::string file = name;
+    file += m_suffix;
+    if (!m_size.empty()) {
+        file += '-';
+        file += m_size;
+    }
+    file += ".png";
+    return file;
 }
 
 void ScreenScenario::Shot(const std::string& name) {
@@ -29,7 +53,7 @@ void ScreenScenario::Shot(const std::string& name) {
         return;
     }
     std::string error;
-    EXPECT_TRUE(App().graphics().SaveScreenshot(m_shots / (name + m_suffix + ".png"), error)) << error;
+    EXPECT_TRUE(App().graphics().SaveScreenshot(m_shots / FileName(name), error)) << error;
 }
 
 void ScreenScenario::WatchRewardedVideo() {
