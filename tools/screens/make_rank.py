@@ -251,7 +251,7 @@ def change_name():
         node("Placeholder", stretch(-50), [aligned("输入新昵称", 46, "#8D99AE", MIDDLE_LEFT),
                                            localised("输入新昵称", "TYPE A NEW NICKNAME", 46)]),
     ])
-    content = node("Content", stretch(), [
+    content = node("Content", stretch(), [], [
         label("Title", rect((0.5, 1), pivot=(0.5, 1), size=(700, 100), pos=(0, -50)), "修改昵称", "NICKNAME",
               64, CYAN, best_fit=True),
         field,
