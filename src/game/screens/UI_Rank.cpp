@@ -23,7 +23,6 @@ UI_Rank::UI_Rank(const UI_Rank& other) : RankScreen(other), Mask(other.Mask), My
 
 void UI_Rank::Start() {
     SetMask(true);
-    m_loading = true;
     engine::Ref<UI_Rank> self(this);
     OpenPanel(kTitleSize, [self] {
         if (self) {

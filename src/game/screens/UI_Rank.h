@@ -33,7 +33,7 @@ public:
 
     /// The ranking on show (or coming in).
     ::RankType CurrType() const { return m_currType; }
-    /// True while a list is being cleared or filled.
+    /// True until the first list is in, and while a list is being cleared or filled.
     bool Loading() const { return m_loading; }
 
     /// Clears the list, then shows the cached ranking of `type`.
@@ -56,5 +56,5 @@ private:
     void SetMask(bool shown);
 
     ::RankType m_currType = ::RankType::Score;
-    bool m_loading = false;
+    bool m_loading = true; // from the opening until the first list is in
 };
