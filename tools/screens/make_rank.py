@@ -159,12 +159,19 @@ def list_frame(y):
 def world_rank():
     list_y = -20
     scroll, rows = rank_list(list_y, True)
-    tabs = node("Tabs", rect((0.5, 1), pivot=(0.5, 1), size=(1000, 120), pos=(0, -420)), [], [
-        pill_button(name, rect((0.5, 0.5), size=(310, 104), pos=(x, 0)), cn, en, 44, bottom, top)
-        for name, x, cn, en, bottom, top in [
-            ("btn_Endless", -335, "无尽分数", "ENDLESS", "#00A3B8", CYAN),
-            ("btn_Challenge", 0, "关卡星数", "STARS", "#E0A000", "#FFF1B8"),
-            ("btn_Racing", 335, "竞速", "RACING", "#B0168F", "#FF4FE0")]])
+    specs = [("btn_Endless", -335, "无尽分数", "ENDLESS", "#00A3B8", CYAN),
+             ("btn_Challenge", 0, "关卡星数", "STARS", "#E0A000", "#FFF1B8"),
+             ("btn_Racing", 335, "竞速", "RACING", "#B0168F", "#FF4FE0")]
+    tab_nodes = []
+    for i, (name, x, cn, en, bottom, top) in enumerate(specs):
+        # The chosen tab's mark: a glow behind it and a bar under it.
+        tab_nodes.append(node("Chosen%d" % i, rect((0.5, 0.5), size=(310, 104), pos=(x, 0)), [], [
+            node("Glow", stretch(44), [shape(top + "A0", 74, softness=24)]),
+            node("Bar", rect((0.5, 0), pivot=(0.5, 1), size=(200, 10), pos=(0, -10)), [shape("#FFFFFF", 5)]),
+        ], active=False))
+        tab_nodes.append(pill_button(name, rect((0.5, 0.5), size=(310, 104), pos=(x, 0)), cn, en, 44, bottom, top))
+    tabs = node("Tabs", rect((0.5, 1), pivot=(0.5, 1), size=(1000, 120), pos=(0, -420)), [], tab_nodes)
+
     mine = own_row("Bg/Content/MyRank", True)
     my_ps = node("MyPS", rect((0.5, 0), size=(10, 10), pos=(0, 315)),
                  [{"type": "UIBurst", "fields": {"count": 24, "color": MAGENTA, "color2": CYAN, "speed": 640,
@@ -172,7 +179,7 @@ def world_rank():
     content = [top_bar(), title("世界排行", "WORLD RANKING"), tabs, list_frame(list_y), scroll, mine, my_ps]
     mask = node("Mask", stretch(), [{"type": "EmptyRaycast"}])
     return node("UI_Rank", stretch(), [{"type": "UI_Rank", "fields": {
-        "Mask": "Mask", "Ranks": rows, "Bg": "Bg", "Parent": "Bg/Content/Scroll/Viewport/Content",
+        "Mask": "Mask", "Ranks": rows, "TabMarks": ["Bg/Content/Tabs/Chosen%d" % i for i in range(3)], "Bg": "Bg", "Parent": "Bg/Content/Scroll/Viewport/Content",
         "Title": "Bg/Content/Title", "MyRank": "Bg/Content/MyRank", "MyPS": "Bg/Content/MyPS"}}],
         [backdrop(), panel(content), mask])
 
@@ -226,7 +233,7 @@ def my_info():
         node("Grid", rect((0.5, 1), pivot=(0.5, 1), size=(cols * cell[0], 0)), [], flags)])
     frame = node("FlagFrame", rect((0.5, 0.5), size=(cols * cell[0] + 80, 4 * cell[1] + 80), pos=(0, 0)), [],
                  glow_frame(MAGENTA, CYAN, 40, 16))
-    hint = label("Hint", rect((0.5, 0.5), size=(900, 80), pos=(0, -420)), "选择你的国家或地区",
+    hint = label("Hint", rect((0.5, 0.5), size=(900, 80), pos=(0, -460)), "选择你的国家或地区",
                  "PICK YOUR COUNTRY OR REGION", 42, CYAN, best_fit=True)
     sure = pill_button("btn_Sure", rect((0.5, 0), pivot=(0.5, 0), size=(520, 150), pos=(0, 200)),
                        "确定", "OK", 64, "#00C27A", "#3DFFB5")
@@ -258,13 +265,15 @@ def change_name():
         pill_button("btn_Sure", rect((0.5, 0), pivot=(0.5, 0), size=(460, 140), pos=(0, 60)), "确定", "OK", 60,
                     "#00C27A", "#3DFFB5"),
     ], active=False)
+    cancel = label("Cancel", rect((0.5, 0.5), size=(900, 70), pos=(0, -300)), "点击空白处取消", "TAP OUTSIDE TO CANCEL",
+                   40, "#8C96C8", best_fit=True)
     box = node("Bg", rect(size=(900, 640), pos=(0, -2600)),
                [{"type": "OpenUIAniCtrl", "fields": {"Child": "Bg/Content", "DurTime": 0.35, "OpenPos": [0, 120],
                                                      "ClosePos": [0, -2600]}}],
                glow_frame(MAGENTA, CYAN, 56, 30) + [content])
     mask = node("btn_Mask", stretch(), [{"type": "Image", "fields": {"color": "#02030ADD"}}, pressable()])
     return node("UI_ChangeName", stretch(), [{"type": "UI_ChangeName", "fields": {"Bg": "Bg", "Nick": base}}],
-                [mask, box])
+                [mask, cancel, box])
 
 
 def write(relative, tree):

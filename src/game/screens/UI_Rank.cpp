@@ -19,7 +19,8 @@ constexpr engine::Vec2 kTitleSize{228, 132};
 
 } // namespace
 
-UI_Rank::UI_Rank(const UI_Rank& other) : RankScreen(other), Mask(other.Mask), MyPS(other.MyPS) {}
+UI_Rank::UI_Rank(const UI_Rank& other)
+    : RankScreen(other), Mask(other.Mask), MyPS(other.MyPS), TabMarks(other.TabMarks) {}
 
 void UI_Rank::Start() {
     SetMask(true);
@@ -41,6 +42,11 @@ void UI_Rank::CloseRank(::RankType type) {
     // A list coming in is replaced, not mixed with the next one.
     StopAllRoutines();
     m_loading = true;
+    for (std::size_t i = 0; i < TabMarks.size(); ++i) {
+        if (TabMarks[i]) {
+            TabMarks[i]->SetActive(static_cast<std::int32_t>(i) + 1 == static_cast<std::int32_t>(type));
+        }
+    }
     StartRoutine(SwitchList(type));
 }
 
@@ -140,4 +146,5 @@ void UI_Rank::VisitFields(engine::FieldVisitor& visitor) {
     RankScreen::VisitFields(visitor);
     engine::Field(visitor, "Mask", Mask);
     engine::Field(visitor, "MyPS", MyPS);
+    engine::Field(visitor, "TabMarks", TabMarks);
 }

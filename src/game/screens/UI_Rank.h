@@ -7,6 +7,7 @@
 #include "engine/core/Routine.h"
 
 #include <optional>
+#include <vector>
 
 class UIBurst;
 
@@ -30,6 +31,8 @@ public:
 
     engine::Ref<engine::GameObject> Mask; ///< blocks input while the rows come in
     engine::Ref<UIBurst> MyPS;            ///< plays when the player's own row shows
+    /// Marks of the chosen tab: score, stars, racing (shown for the ranking on show).
+    std::vector<engine::Ref<engine::GameObject>> TabMarks;
 
     /// The ranking on show (or coming in).
     ::RankType CurrType() const { return m_currType; }
@@ -41,7 +44,7 @@ public:
     /// Shows one row of the ranking on show.
     void SetARank(const ::RankConnect::GameRankListInfo& info);
 
-    /// Mask, MyPS and the list's fields.
+    /// Mask, MyPS, TabMarks and the list's fields.
     void VisitFields(engine::FieldVisitor& visitor) override;
 
 protected:

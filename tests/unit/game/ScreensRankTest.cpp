@@ -97,6 +97,14 @@ protected:
         return out;
     }
 
+    static std::vector<bool> ActiveMarks(const UI_Rank& screen) {
+        std::vector<bool> marks;
+        for (const auto& mark : screen.TabMarks) {
+            marks.push_back(mark && mark->activeSelf());
+        }
+        return marks;
+    }
+
     halvex_test::LoopbackHttp http;
     std::unique_ptr<OrvelBasic::Common::NetMgr> net;
     std::unique_ptr<RankConnect> rank;
@@ -146,6 +154,7 @@ TEST_F(RankScreens, SwitchingListsReusesThePooledRowsAndRacingValuesReadAsTimes)
     EXPECT_EQ(screen->MyRank->ScoreOrStar->text(), "");
     Settle(*screen);
     EXPECT_EQ(screen->CurrType(), RankType::Star);
+    EXPECT_EQ(ActiveMarks(*screen), (std::vector<bool>{false, true, false})) << "the chosen tab is marked";
     EXPECT_EQ(screen->ShownRows().size(), 8u);
     EXPECT_EQ(screen->PooledRows(), 12u) << "the rows not on show wait in the pool";
 
