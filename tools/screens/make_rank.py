@@ -27,6 +27,8 @@ MIDDLE_LEFT = 3
 MIDDLE_RIGHT = 5
 ROW_W, ROW_H, PODIUM_H = 980, 118, 150
 VIEW = (1000, 832)
+LIST_Y = -20
+MY_ROW_TOP = LIST_Y - VIEW[1] / 2 - 44  # the own row's top, below the list's frame
 SLIDE_OUT = [1250, 0]
 PODIUM = [("#FFB300", GOLD), ("#8C9BB8", "#E6ECF5"), ("#B0602A", "#F0A36A")]
 COUNTRIES = 30  # flag pictures 0 .. 29 (0: none chosen yet)
@@ -97,7 +99,7 @@ def link_row(tree, path):
 def own_row(path, with_flag):
     """The player's own row below the list: always in place (it does not slide)."""
     tree = row("MyRank", 130, MAGENTA, CYAN, with_flag)
-    tree["rect"] = rect((0.5, 0), pivot=(0.5, 0), size=(ROW_W, 130), pos=(0, 250))
+    tree["rect"] = rect((0.5, 0.5), pivot=(0.5, 1), size=(ROW_W, 130), pos=(0, MY_ROW_TOP))
     tree["children"][0]["rect"] = stretch()
     tree["children"][0]["components"] = []
     fields = link_row(tree, path)["components"][0]["fields"]
@@ -157,7 +159,7 @@ def list_frame(y):
 
 
 def world_rank():
-    list_y = -20
+    list_y = LIST_Y
     scroll, rows = rank_list(list_y, True)
     specs = [("btn_Endless", -335, "无尽分数", "ENDLESS", "#00A3B8", CYAN),
              ("btn_Challenge", 0, "关卡星数", "STARS", "#E0A000", "#FFF1B8"),
@@ -167,13 +169,13 @@ def world_rank():
         # The chosen tab's mark: a glow behind it and a bar under it.
         tab_nodes.append(node("Chosen%d" % i, rect((0.5, 0.5), size=(310, 104), pos=(x, 0)), [], [
             node("Glow", stretch(44), [shape(top + "A0", 74, softness=24)]),
-            node("Bar", rect((0.5, 0), pivot=(0.5, 1), size=(200, 10), pos=(0, -10)), [shape("#FFFFFF", 5)]),
+            node("Bar", rect((0.5, 0), pivot=(0.5, 1), size=(200, 8), pos=(0, -4)), [shape("#FFFFFF", 5)]),
         ], active=False))
         tab_nodes.append(pill_button(name, rect((0.5, 0.5), size=(310, 104), pos=(x, 0)), cn, en, 44, bottom, top))
-    tabs = node("Tabs", rect((0.5, 1), pivot=(0.5, 1), size=(1000, 120), pos=(0, -420)), [], tab_nodes)
+    tabs = node("Tabs", rect((0.5, 0.5), size=(1000, 120), pos=(0, list_y + VIEW[1] / 2 + 84)), [], tab_nodes)
 
     mine = own_row("Bg/Content/MyRank", True)
-    my_ps = node("MyPS", rect((0.5, 0), size=(10, 10), pos=(0, 315)),
+    my_ps = node("MyPS", rect((0.5, 0.5), size=(10, 10), pos=(0, MY_ROW_TOP - 65)),
                  [{"type": "UIBurst", "fields": {"count": 24, "color": MAGENTA, "color2": CYAN, "speed": 640,
                                                  "life": 0.7, "size": 24}}])
     content = [top_bar(), title("世界排行", "WORLD RANKING"), tabs, list_frame(list_y), scroll, mine, my_ps]
@@ -185,10 +187,10 @@ def world_rank():
 
 
 def level_rank():
-    list_y = -20
+    list_y = LIST_Y
     scroll, rows = rank_list(list_y, False)
     scroll["active"] = False
-    caption = label("Caption", rect((0.5, 1), pivot=(0.5, 1), size=(900, 80), pos=(0, -440)),
+    caption = label("Caption", rect((0.5, 0.5), size=(900, 80), pos=(0, list_y + VIEW[1] / 2 + 70)),
                     "最快用时", "BEST TIMES", 48, CYAN)
     mine = own_row("Bg/Content/MyRank", False)
     content = [top_bar(), title("竞速排行", "RACE RANKING"), caption, list_frame(list_y), scroll, mine]
@@ -204,13 +206,18 @@ C2C = {0: [1, 3, 7, 9, 11, 12, 24, 27, 28], 1: [4, 6, 13, 14, 15, 16, 17, 18, 19
        3: [2, 5, 10, 20, 29], 4: [8, 25]}
 
 
+def tab_language(chinese, english):
+    """A tab label's two languages: the English names are longer, so they are set smaller."""
+    return {"type": "LanguageCtrl", "fields": {"Change": 0, "Texts": [
+        {"text": chinese, "fontSize": 40}, {"text": english, "fontSize": 31}]}}
+
+
 def my_info():
     tab_w = 196
-    tabs = node("Tabs", rect((0.5, 1), pivot=(0.5, 1), size=(1000, 110), pos=(0, -430)), [], [
+    tabs = node("Tabs", rect((0.5, 0.5), size=(1000, 110), pos=(0, 2 * 170 + 40 + 80)), [], [
         node("btn_Continent%d" % i, rect((0.5, 0.5), size=(tab_w - 8, 100), pos=(-2 * tab_w + i * tab_w, 0)),
              [shape("#1A2250", 50, raycast=True), pressable()], [
-                 node("Label", stretch(-16), [text(cn, 40, "#684DA0", best_fit=True, overflow=False),
-                                              localised(cn, en, 40)])])
+                 node("Label", stretch(-16), [text(cn, 40, "#684DA0"), tab_language(cn, en)])])
         for i, (cn, en) in enumerate(CONTINENTS)])
     # Flags of a continent fill a grid from the top left; each continent's flags share the cells.
     cols, cell = 4, (230, 170)

@@ -127,6 +127,27 @@ protected:
         }
         return rows;
     }
+    /// Pictures the world ranking as a crowded server would fill it: two players are too few to
+    /// show every kind of row.
+    void PictureAFullList() {
+        RankConnect::GameRankList crowd = *Main().ScoreList;
+        const std::vector<std::string> names{"Nova",  "Kestrel", "Mika",  "Zhou Lei", "Ravi", "Ingrid",
+                                             "Tomás", "Aiko",    "Lukas", "Olu",      "Sven", "Chen Yu"};
+        crowd.list.clear();
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            crowd.list.push_back({static_cast<std::int32_t>(i + 1), names[i],
+                                  98000.f - 7300.f * static_cast<float>(i),
+                                  static_cast<std::int32_t>(1 + (i * 7) % 29), ""});
+        }
+        crowd.UserRank = 27;
+        Main().ScoreList = crowd;
+        ASSERT_TRUE(Screens().Press("btn_Rank"));
+        ASSERT_TRUE(RunUntil([&] { return Find<UI_Rank>() != nullptr; }, 30));
+        Settle(*Find<UI_Rank>());
+        Shot("rank-full");
+        ASSERT_TRUE(Screens().Press("btn_Return"));
+        ASSERT_TRUE(RunUntil([&] { return Hall() != nullptr && Find<UI_Rank>() == nullptr; }, 60));
+    }
     void Settle(UI_Rank& screen) {
         ASSERT_TRUE(RunUntil([&] { return !screen.Loading(); }, 600));
         ASSERT_TRUE(Frames(20));
@@ -193,6 +214,9 @@ TEST_F(TwoPlayerRanks, BothPlayersShowInTheWorldAndLevelRankingsWithTheirNamesAn
 
     ASSERT_TRUE(Screens().Press("btn_Return"));
     ASSERT_TRUE(RunUntil([&] { return Hall() != nullptr && Find<UI_Rank>() == nullptr; }, 60));
+    if (std::getenv("HALVEX_SCREENSHOT_DIR")) {
+        PictureAFullList();
+    }
 
     // The race's level ranking, opened as the racing selection opens it.
     auto* level = Main().UIMgr->CreateUIByPath<UI_LevelRank>("UI/UI_RacingRank");
