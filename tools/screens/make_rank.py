@@ -124,9 +124,10 @@ def rank_list(screen_rows, with_flag):
     return scroll, [c + r["name"] for r in rows]
 
 
-def title(chinese, english):
-    """The title plate: it grows from a thin line to its size once the panel is in."""
-    return node("Title", rect((0.5, 1), pivot=(0.5, 0.5), size=(0, 0), pos=(0, -330)), [], [
+def title(chinese, english, y):
+    """The title plate: it grows from a thin line to its size once the panel is in. It sits `y`
+    above the centre, with the list it names, so tall phones keep them together."""
+    return node("Title", rect((0.5, 0.5), size=(0, 0), pos=(0, y)), [], [
         node("Glow", rect((0, 0), (1, 1), size=(600, 60)), [shape(CYAN + "40", 70, softness=30)]),
         node("Plate", rect((0, 0), (1, 1), size=(540, 8)), [shape("#B0168F", 60, softness=2, top="#FF4FE0")]),
         label("Text", rect((0.5, 0.5), size=(700, 110)), chinese, english, 70, "#FFFFFF", best_fit=True),
@@ -178,7 +179,7 @@ def world_rank():
     my_ps = node("MyPS", rect((0.5, 0.5), size=(10, 10), pos=(0, MY_ROW_TOP - 65)),
                  [{"type": "UIBurst", "fields": {"count": 24, "color": MAGENTA, "color2": CYAN, "speed": 640,
                                                  "life": 0.7, "size": 24}}])
-    content = [top_bar(), title("世界排行", "WORLD RANKING"), tabs, list_frame(list_y), scroll, mine, my_ps]
+    content = [top_bar(), title("世界排行", "WORLD RANKING", list_y + VIEW[1] / 2 + 236), tabs, list_frame(list_y), scroll, mine, my_ps]
     mask = node("Mask", stretch(), [{"type": "EmptyRaycast"}])
     return node("UI_Rank", stretch(), [{"type": "UI_Rank", "fields": {
         "Mask": "Mask", "Ranks": rows, "TabMarks": ["Bg/Content/Tabs/Chosen%d" % i for i in range(3)], "Bg": "Bg", "Parent": "Bg/Content/Scroll/Viewport/Content",
@@ -193,7 +194,7 @@ def level_rank():
     caption = label("Caption", rect((0.5, 0.5), size=(900, 80), pos=(0, list_y + VIEW[1] / 2 + 70)),
                     "最快用时", "BEST TIMES", 48, CYAN)
     mine = own_row("Bg/Content/MyRank", False)
-    content = [top_bar(), title("竞速排行", "RACE RANKING"), caption, list_frame(list_y), scroll, mine]
+    content = [top_bar(), title("竞速排行", "RACE RANKING", list_y + VIEW[1] / 2 + 236), caption, list_frame(list_y), scroll, mine]
     return node("UI_RacingRank", stretch(), [{"type": "UI_LevelRank", "fields": {
         "Scrollview": "Bg/Content/Scroll", "Ranks": rows, "Bg": "Bg",
         "Parent": "Bg/Content/Scroll/Viewport/Content", "Title": "Bg/Content/Title",
@@ -244,7 +245,7 @@ def my_info():
                  "PICK YOUR COUNTRY OR REGION", 42, CYAN, best_fit=True)
     sure = pill_button("btn_Sure", rect((0.5, 0), pivot=(0.5, 0), size=(520, 150), pos=(0, 200)),
                        "确定", "OK", 64, "#00C27A", "#3DFFB5")
-    content = [top_bar(), title("我的国家", "MY COUNTRY"), tabs, frame, grid, hint, sure]
+    content = [top_bar(), title("我的国家", "MY COUNTRY", 2 * 170 + 40 + 80 + 150), tabs, frame, grid, hint, sure]
     c = "Bg/Content/"
     return node("UI_MyInfo", stretch(), [{"type": "UI_MyInfo", "fields": {
         "Bg": "Bg", "Title": c + "Title",

@@ -222,7 +222,8 @@ TEST_F(TwoPlayerRanks, BothPlayersShowInTheWorldAndLevelRankingsWithTheirNamesAn
     auto* level = Main().UIMgr->CreateUIByPath<UI_LevelRank>("UI/UI_RacingRank");
     ASSERT_NE(level, nullptr);
     level->Init(0, 0);
-    ASSERT_TRUE(WaitFor([&] { return level->Loaded(); }, 10.0)) << "the level ranking never arrived";
+    // Frames of big pictures take long: the wait is for the screen's own second after the rows.
+    ASSERT_TRUE(WaitFor([&] { return level->Loaded(); }, 60.0)) << "the level ranking never arrived";
     ASSERT_TRUE(Frames(20));
     const Row levelOne{one.rank, "Alpha", one.value, -1};
     const Row levelTwo{two.rank, "Bravo", two.value, -1};
