@@ -27,8 +27,12 @@ MIDDLE_LEFT = 3
 MIDDLE_RIGHT = 5
 ROW_W, ROW_H, PODIUM_H = 980, 118, 150
 VIEW = (1000, 832)
-LIST_Y = -20
-MY_ROW_TOP = LIST_Y - VIEW[1] / 2 - 44  # the own row's top, below the list's frame
+# Everything hangs from the centre in one column that fits the shortest canvas (1080 x 1440 on a
+# 600 x 800 screen): the title beside the back button, the tabs, the list, the own row.
+TITLE_Y = 534
+TABS_Y = 396
+LIST_Y = -108
+MY_ROW_TOP = LIST_Y - VIEW[1] / 2 - 36  # the own row's top, below the list's frame
 SLIDE_OUT = [1250, 0]
 PODIUM = [("#FFB300", GOLD), ("#8C9BB8", "#E6ECF5"), ("#B0602A", "#F0A36A")]
 COUNTRIES = 30  # flag pictures 0 .. 29 (0: none chosen yet)
@@ -128,9 +132,9 @@ def title(chinese, english, y):
     """The title plate: it grows from a thin line to its size once the panel is in. It sits `y`
     above the centre, with the list it names, so tall phones keep them together."""
     return node("Title", rect((0.5, 0.5), size=(0, 0), pos=(0, y)), [], [
-        node("Glow", rect((0, 0), (1, 1), size=(600, 60)), [shape(CYAN + "40", 70, softness=30)]),
-        node("Plate", rect((0, 0), (1, 1), size=(540, 8)), [shape("#B0168F", 60, softness=2, top="#FF4FE0")]),
-        label("Text", rect((0.5, 0.5), size=(700, 110)), chinese, english, 70, "#FFFFFF", best_fit=True),
+        node("Glow", rect((0, 0), (1, 1), size=(440, 60)), [shape(CYAN + "40", 70, softness=30)]),
+        node("Plate", rect((0, 0), (1, 1), size=(380, 8)), [shape("#B0168F", 60, softness=2, top="#FF4FE0")]),
+        label("Text", rect((0.5, 0.5), size=(560, 100)), chinese, english, 66, "#FFFFFF", best_fit=True),
     ])
 
 
@@ -143,8 +147,8 @@ def backdrop():
 
 def top_bar():
     return node("TopBar", rect((0, 1), (1, 1), pivot=(0.5, 1), size=(0, 200), pos=(0, -40)), [], [
-        pill_button("btn_Return", rect((0, 0.5), pivot=(0, 0.5), size=(220, 110), pos=(40, 0)),
-                    "返回", "BACK", 50, "#00A3B8", CYAN)])
+        pill_button("btn_Return", rect((0, 0.5), pivot=(0, 0.5), size=(170, 110), pos=(30, 0)),
+                    "返回", "BACK", 44, "#00A3B8", CYAN)])
 
 
 def panel(children):
@@ -173,13 +177,13 @@ def world_rank():
             node("Bar", rect((0.5, 0), pivot=(0.5, 1), size=(200, 8), pos=(0, -4)), [shape("#FFFFFF", 5)]),
         ], active=False))
         tab_nodes.append(pill_button(name, rect((0.5, 0.5), size=(310, 104), pos=(x, 0)), cn, en, 44, bottom, top))
-    tabs = node("Tabs", rect((0.5, 0.5), size=(1000, 120), pos=(0, list_y + VIEW[1] / 2 + 84)), [], tab_nodes)
+    tabs = node("Tabs", rect((0.5, 0.5), size=(1000, 120), pos=(0, TABS_Y)), [], tab_nodes)
 
     mine = own_row("Bg/Content/MyRank", True)
     my_ps = node("MyPS", rect((0.5, 0.5), size=(10, 10), pos=(0, MY_ROW_TOP - 65)),
                  [{"type": "UIBurst", "fields": {"count": 24, "color": MAGENTA, "color2": CYAN, "speed": 640,
                                                  "life": 0.7, "size": 24}}])
-    content = [top_bar(), title("世界排行", "WORLD RANKING", list_y + VIEW[1] / 2 + 236), tabs, list_frame(list_y), scroll, mine, my_ps]
+    content = [top_bar(), title("世界排行", "WORLD RANKING", TITLE_Y), tabs, list_frame(list_y), scroll, mine, my_ps]
     mask = node("Mask", stretch(), [{"type": "EmptyRaycast"}])
     return node("UI_Rank", stretch(), [{"type": "UI_Rank", "fields": {
         "Mask": "Mask", "Ranks": rows, "TabMarks": ["Bg/Content/Tabs/Chosen%d" % i for i in range(3)], "Bg": "Bg", "Parent": "Bg/Content/Scroll/Viewport/Content",
@@ -191,10 +195,10 @@ def level_rank():
     list_y = LIST_Y
     scroll, rows = rank_list(list_y, False)
     scroll["active"] = False
-    caption = label("Caption", rect((0.5, 0.5), size=(900, 80), pos=(0, list_y + VIEW[1] / 2 + 70)),
+    caption = label("Caption", rect((0.5, 0.5), size=(900, 80), pos=(0, TABS_Y)),
                     "最快用时", "BEST TIMES", 48, CYAN)
     mine = own_row("Bg/Content/MyRank", False)
-    content = [top_bar(), title("竞速排行", "RACE RANKING", list_y + VIEW[1] / 2 + 236), caption, list_frame(list_y), scroll, mine]
+    content = [top_bar(), title("竞速排行", "RACE RANKING", TITLE_Y), caption, list_frame(list_y), scroll, mine]
     return node("UI_RacingRank", stretch(), [{"type": "UI_LevelRank", "fields": {
         "Scrollview": "Bg/Content/Scroll", "Ranks": rows, "Bg": "Bg",
         "Parent": "Bg/Content/Scroll/Viewport/Content", "Title": "Bg/Content/Title",
@@ -215,13 +219,13 @@ def tab_language(chinese, english):
 
 def my_info():
     tab_w = 196
-    tabs = node("Tabs", rect((0.5, 0.5), size=(1000, 110), pos=(0, 2 * 170 + 40 + 80)), [], [
+    tabs = node("Tabs", rect((0.5, 0.5), size=(1000, 110), pos=(0, TABS_Y)), [], [
         node("btn_Continent%d" % i, rect((0.5, 0.5), size=(tab_w - 8, 100), pos=(-2 * tab_w + i * tab_w, 0)),
              [shape("#1A2250", 50, raycast=True), pressable()], [
                  node("Label", stretch(-16), [text(cn, 40, "#684DA0"), tab_language(cn, en)])])
         for i, (cn, en) in enumerate(CONTINENTS)])
     # Flags of a continent fill a grid from the top left; each continent's flags share the cells.
-    cols, cell = 4, (230, 170)
+    cols, rows, cell = 5, 3, (192, 150)
     slot = {}
     for numbers in C2C.values():
         for k, n in enumerate(numbers):
@@ -229,23 +233,25 @@ def my_info():
     flags = []
     for n in range(COUNTRIES):
         k = slot.get(n, 0)
-        x = -1.5 * cell[0] + (k % cols) * cell[0]
+        x = -(cols - 1) / 2 * cell[0] + (k % cols) * cell[0]
         y = -(k // cols) * cell[1]
-        flags.append(node(str(n), rect((0.5, 1), pivot=(0.5, 1), size=(200, 150), pos=(x, y - 20)),
+        flags.append(node(str(n), rect((0.5, 1), pivot=(0.5, 1), size=(176, 130), pos=(x, y - 10)),
                           [shape("#1A2250", 20, raycast=True), pressable()], [
                               node("Mark", stretch(14), [shape(GOLD, 26, softness=2, top="#FFF1B8")], active=False),
                               node("Face", stretch(), [shape(INK, 20, top=INK_TOP)]),
-                              flag("Flag", rect((0.5, 0.5), size=(150, 100)), n),
+                              flag("Flag", rect((0.5, 0.5), size=(138, 92)), n),
                           ], active=False))
-    grid = node("Flags", rect((0.5, 0.5), size=(cols * cell[0], 4 * cell[1]), pos=(0, 0)), [], [
+    frame_h = rows * cell[1] + 40
+    frame_y = TABS_Y - 55 - 24 - frame_h / 2
+    grid = node("Flags", rect((0.5, 0.5), size=(cols * cell[0], rows * cell[1]), pos=(0, frame_y)), [], [
         node("Grid", rect((0.5, 1), pivot=(0.5, 1), size=(cols * cell[0], 0)), [], flags)])
-    frame = node("FlagFrame", rect((0.5, 0.5), size=(cols * cell[0] + 80, 4 * cell[1] + 80), pos=(0, 0)), [],
+    frame = node("FlagFrame", rect((0.5, 0.5), size=(cols * cell[0] + 40, frame_h), pos=(0, frame_y)), [],
                  glow_frame(MAGENTA, CYAN, 40, 16))
-    hint = label("Hint", rect((0.5, 0.5), size=(900, 80), pos=(0, -460)), "选择你的国家或地区",
+    hint = label("Hint", rect((0.5, 0.5), size=(900, 80), pos=(0, frame_y - frame_h / 2 - 60)), "选择你的国家或地区",
                  "PICK YOUR COUNTRY OR REGION", 42, CYAN, best_fit=True)
-    sure = pill_button("btn_Sure", rect((0.5, 0), pivot=(0.5, 0), size=(520, 150), pos=(0, 200)),
+    sure = pill_button("btn_Sure", rect((0.5, 0.5), size=(520, 150), pos=(0, frame_y - frame_h / 2 - 220)),
                        "确定", "OK", 64, "#00C27A", "#3DFFB5")
-    content = [top_bar(), title("我的国家", "MY COUNTRY", 2 * 170 + 40 + 80 + 150), tabs, frame, grid, hint, sure]
+    content = [top_bar(), title("我的国家", "MY COUNTRY", TITLE_Y), tabs, frame, grid, hint, sure]
     c = "Bg/Content/"
     return node("UI_MyInfo", stretch(), [{"type": "UI_MyInfo", "fields": {
         "Bg": "Bg", "Title": c + "Title",
