@@ -2,7 +2,8 @@
 // (saved once the server confirms, then shown in the hall), both finish the same race and upload
 // a score and a star total, and then both show in the world rankings and the race's level ranking
 // in the right order, with their values and flags. With HALVEX_SCREENSHOT_DIR set, the screens
-// are pictured (HALVEX_SCREENSHOT_LANGUAGE picks "Chinese" or "English").
+// are pictured (HALVEX_SCREENSHOT_LANGUAGE picks "Chinese" or "English"). The failure paths: an
+// empty nickname is not sent; without a server the rank screens show empty lists and lead back.
 
 #include "TwoPlayerScenario.h"
 #include "game/core/EventMessageArgs.h"
@@ -22,9 +23,13 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 
+#include <arpa/inet.h>
 #include <cmath>
 #include <cstdlib>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 namespace halvex_test {
@@ -232,6 +237,79 @@ TEST_F(TwoPlayerRanks, BothPlayersShowInTheWorldAndLevelRankingsWithTheirNamesAn
     EXPECT_EQ(RowOf(*level->MyRank, false), levelTwo);
     EXPECT_EQ(SeveCtrl::RacingRecord()[0][0].Rank, std::stoi(two.rank)) << "the race's rank is kept";
     Shot("rank-level");
+    ASSERT_TRUE(Screens().Press("btn_Return"));
+    ASSERT_TRUE(RunUntil([&] { return Find<UI_LevelRank>() == nullptr; }, 60));
+}
+
+TEST_F(TwoPlayerRanks, AnEmptyNicknameIsNotSent) {
+    ASSERT_TRUE(StartAs(Player::One, Game()));
+    ASSERT_TRUE(RunUntil([&] { return Hall() != nullptr; }, 10));
+    ASSERT_TRUE(Frames(30));
+    const std::string before = SeveCtrl::PlayerInfoStr()[GameInfoStr::MyNickName];
+    const int changes = Probe().Count("CHANGEINFO");
+    ASSERT_TRUE(Screens().Press("btn_ChangeNick"));
+    ASSERT_TRUE(RunUntil([&] { return Find<UI_ChangeName>() != nullptr; }, 30));
+    ASSERT_TRUE(Frames(30));
+    for (const char* blank : {"", "  "}) {
+        Find<UI_ChangeName>()->Nick->SetText(blank);
+        ASSERT_TRUE(Screens().Press("btn_Sure"));
+        ASSERT_FALSE(WaitFor([&] { return Probe().Count("CHANGEINFO") > changes; }, 1.0))
+            << "'" << blank << "'";
+        EXPECT_EQ(Main().RankConnect->NickName, before) << "nothing was sent";
+        EXPECT_TRUE(Screens().IsOpen("UI/UI_ChangeName")) << "the screen waits for a name";
+    }
+    EXPECT_EQ(SeveCtrl::PlayerInfoStr()[GameInfoStr::MyNickName], before);
+}
+
+/// A game whose server never answers: a loopback port that nothing listens on.
+class UnreachableServer : public ScreenScenario {
+protected:
+    static std::string DeadAddress() {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        int port = 0;
+        if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
+            port = ntohs(addr.sin_port);
+        }
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return "http://127.0.0.1:" + std::to_string(port);
+    }
+};
+
+TEST_F(UnreachableServer, RankScreensShowEmptyListsAndStillLeadBack) {
+    Launch launch = Session();
+    launch.server = DeadAddress();
+    ASSERT_TRUE(Start(launch));
+    ASSERT_TRUE(RunUntil([&] { return Find<UI_Hall>() != nullptr; }, 10));
+    ASSERT_TRUE(Frames(60));
+    ASSERT_FALSE(Main().ScoreList) << "no ranking came";
+
+    // No cached world ranking: an empty list, and the blocker goes.
+    ASSERT_TRUE(Screens().Press("btn_Rank"));
+    ASSERT_TRUE(RunUntil([&] { return Find<UI_Rank>() != nullptr; }, 30));
+    UI_Rank* rank = Find<UI_Rank>();
+    ASSERT_TRUE(RunUntil([&] { return !rank->Loading(); }, 300));
+    EXPECT_TRUE(rank->ShownRows().empty());
+    EXPECT_FALSE(Shown(rank->Mask));
+    ASSERT_TRUE(Screens().Press("btn_Racing"));
+    ASSERT_TRUE(RunUntil([&] { return !rank->Loading(); }, 300));
+    EXPECT_TRUE(rank->ShownRows().empty());
+    ASSERT_TRUE(Screens().Press("btn_Return"));
+    ASSERT_TRUE(RunUntil([&] { return Find<UI_Hall>() != nullptr && Find<UI_Rank>() == nullptr; }, 60));
+
+    // The level ranking never arrives: the list stays empty and "btn_Return" leaves.
+    auto* level = Main().UIMgr->CreateUIByPath<UI_LevelRank>("UI/UI_RacingRank");
+    ASSERT_NE(level, nullptr);
+    level->Init(0, 0);
+    ASSERT_FALSE(WaitFor([&] { return level->Loaded(); }, 2.0));
+    EXPECT_TRUE(level->ShownRows().empty());
+    EXPECT_FALSE(Shown(level->Scrollview));
     ASSERT_TRUE(Screens().Press("btn_Return"));
     ASSERT_TRUE(RunUntil([&] { return Find<UI_LevelRank>() == nullptr; }, 60));
 }
