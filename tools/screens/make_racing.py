@@ -23,8 +23,8 @@ from neon import CYAN, GOLD, INK, INK_TOP, MAGENTA, glow_frame, node, pressable,
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 GREEN = "#3DFFB5"
 PAGE = (1080, 1040)
-CELL = (300, 400)
-BUTTON = (260, 360)
+CELL = (300, 370)
+BUTTON = (260, 340)
 POP = [[0, 1], [0.12, 1.35], [0.3, 1]]
 
 
@@ -80,11 +80,11 @@ def race_page():
     w, h = PAGE
     card = node("Card", rect((0.5, 0.5), size=(w - 140, h - 70)), [], glow_frame(CYAN, MAGENTA, 56, 20))
     header = node("Header", rect((0.5, 1), pivot=(0.5, 1), size=(w - 200, 200), pos=(0, -45)), [], [
-        select.label("Caption", rect((0.5, 1), pivot=(0.5, 1), size=(600, 70), pos=(0, -26)), "赛道", "TRACK", 46,
+        select.label("Caption", rect((0.5, 1), pivot=(0.5, 1), size=(600, 60), pos=(0, -20)), "赛道", "TRACK", 42,
                      CYAN),
-        node("Units", rect((0.5, 1), pivot=(0.5, 1), size=(300, 140), pos=(0, -86)), [text("1", 110, GOLD)]),
+        node("Units", rect((0.5, 1), pivot=(0.5, 1), size=(300, 110), pos=(0, -70)), [text("1", 90, GOLD)]),
     ])
-    grid = node("Grid", rect((0.5, 0.5), size=(CELL[0] * 3, CELL[1] * 2), pos=(0, -90)))
+    grid = node("Grid", rect((0.5, 0.5), size=(CELL[0] * 3, CELL[1] * 2), pos=(0, -110)))
     return node("Page", rect((0.5, 0.5), size=(w, h)), [{"type": "ScrollItemRacing", "fields": {
         "ALevel": "UI/UI_RacingButton", "Units": "Header/Units", "LevelParent": "Grid", "Columns": 3,
         "Cell": list(CELL)}}], [card, header, grid])
@@ -165,8 +165,9 @@ def hud():
             node(name, rect((0, 0.5), (1, 0.5), size=(-120, 60), pos=(-60 if side == "right" else 60, -20)),
                  [text("", 44, "#FFFFFF")]),
         ])
-    ahead = lead("Zuo", "ZuoTu", "left", "#00C27A", GREEN, "领先幽灵", "AHEAD", ">")
-    behind = lead("You", "YuoTu", "right", "#B0168F", "#FF4FE0", "落后幽灵", "BEHIND", "<")
+    # The arrow points at the ghost: back when ahead of it, on when behind it.
+    ahead = lead("Zuo", "ZuoTu", "left", "#00C27A", GREEN, "领先幽灵", "AHEAD", "<")
+    behind = lead("You", "YuoTu", "right", "#B0168F", "#FF4FE0", "落后幽灵", "BEHIND", ">")
     return [pause, clock, keys, ahead, behind]
 
 

@@ -144,9 +144,12 @@ void UI_RacPlay::ShowDistance() {
     const engine::GameObject* car = main ? main->CurrPlayer.Get() : nullptr;
     const engine::GameObject* ghost = main ? main->CurrGhostPlayer.Get() : nullptr;
     if (!car || !ghost || ghost->IsDestroying()) {
-        // Without a ghost to race (none downloaded yet, or it has finished) there is no lead.
+        // Without a ghost to race (none downloaded yet, or it has finished or crashed) there is no
+        // lead to show.
         SetActive(ZuoTu, false);
         SetActive(YuoTu, false);
+        SetText(Zuo, "");
+        SetText(You, "");
         return;
     }
     const float p = car->transform().Position().x;
