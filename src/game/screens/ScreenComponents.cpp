@@ -2,6 +2,7 @@
 
 #include "game/ads/view/AdViewComponents.h"
 #include "game/data/TaskCtrl.h"
+#include "game/screens/ARank.h"
 #include "game/screens/GiftCtrl.h"
 #include "game/screens/HallGiftAni.h"
 #include "game/screens/HallSwitch.h"
@@ -15,14 +16,18 @@
 #include "game/screens/UI_ADSTip.h"
 #include "game/screens/UI_ADVideo.h"
 #include "game/screens/UI_Award.h"
+#include "game/screens/UI_ChangeName.h"
 #include "game/screens/UI_Hall.h"
 #include "game/screens/UI_Hourglass.h"
 #include "game/screens/UI_Level.h"
 #include "game/screens/UI_LevelPlay.h"
+#include "game/screens/UI_LevelRank.h"
 #include "game/screens/UI_Look.h"
+#include "game/screens/UI_MyInfo.h"
 #include "game/screens/UI_Play.h"
 #include "game/screens/UI_RacPlay.h"
 #include "game/screens/UI_Racing.h"
+#include "game/screens/UI_Rank.h"
 #include "game/screens/UI_Select.h"
 #include "game/screens/UI_Tip.h"
 #include "game/screens/UI_USS.h"
@@ -46,6 +51,11 @@ void RegisterScreenComponents() {
     ENGINE_REGISTER_COMPONENT(HallSwitch);
     ENGINE_REGISTER_COMPONENT(UI_LevelPlay);
     ENGINE_REGISTER_COMPONENT(UI_Level);
+    ENGINE_REGISTER_COMPONENT(UI_LevelRank);
+    ENGINE_REGISTER_COMPONENT(UI_Rank);
+    ENGINE_REGISTER_COMPONENT(UI_MyInfo);
+    ENGINE_REGISTER_COMPONENT(UI_ChangeName);
+    ENGINE_REGISTER_COMPONENT(ARank);
     ENGINE_REGISTER_COMPONENT(ScrollDa);
     ENGINE_REGISTER_COMPONENT(ScrollItem);
     ENGINE_REGISTER_COMPONENT(SelectLevel);
