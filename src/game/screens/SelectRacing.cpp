@@ -7,6 +7,7 @@
 #include "game/net/ICMgr.h"
 #include "game/screens/PlayKeys.h"
 #include "game/screens/RacingRules.h"
+#include "game/screens/UI_LevelRank.h"
 #include "game/screens/UI_Racing.h"
 #include "game/ui/UIMgr.h"
 
@@ -130,8 +131,13 @@ void SelectRacing::ClickBei() {
         engine::Log::Error("SelectRacing: no screen manager to open the race ranking");
         return;
     }
-    // The ranking screen fills itself from the race once it is built (its Init(units, level)).
-    main->UIMgr->CreateUIByPath(engine::Format(GameMain::UIPath, "RacingRank"), true);
+    auto* rank =
+        main->UIMgr->CreateUIByPath<UI_LevelRank>(engine::Format(GameMain::UIPath, "RacingRank"), true);
+    if (rank) {
+        rank->Init(units, level);
+    } else {
+        engine::Log::Error("SelectRacing: the race ranking UI/UI_RacingRank did not open");
+    }
     if (UI_Racing* body = MyBody.Get()) {
         body->CloseAnimated();
     }

@@ -12,6 +12,7 @@
 #include "game/screens/SelectRacing.h"
 #include "game/screens/UI_ADSTip.h"
 #include "game/screens/UI_Level.h"
+#include "game/screens/UI_LevelRank.h"
 #include "game/screens/UI_RacPlay.h"
 #include "game/screens/UI_Racing.h"
 #include "game/ui/ScreenDriver.h"
@@ -246,6 +247,21 @@ TEST_P(RacingMode, OnePlayersFinishedRaceIsTheGhostTheOtherRacesAheadAndBehind) 
     Shot("race-lose");
     ASSERT_TRUE(Screens().Press("btn_Back"));
     ASSERT_TRUE(RunUntil([&] { return Selection() != nullptr; }, 10));
+    ASSERT_TRUE(Frames(40));
+
+    // The finished race's ranking button: both players in the race's level ranking.
+    SelectRacing* raced = RaceButton(0, 0);
+    ASSERT_NE(raced, nullptr);
+    ASSERT_TRUE(Shown(raced->Pass));
+    ASSERT_TRUE(engine::UIDriver(App().scene()).Press("btn_RaceRank", &raced->gameObject()));
+    UI_LevelRank* ranking = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (ranking = Find<UI_LevelRank>()) && ranking->Loaded(); }, 10.0))
+        << "the race's ranking never arrived";
+    EXPECT_EQ(ranking->ShownRows().size(), 2u);
+    ASSERT_TRUE(RunUntil([&] { return Selection() == nullptr; }, 60)) << "the selection closes behind it";
+    ASSERT_TRUE(Frames(30));
+    ASSERT_TRUE(Screens().Press("btn_Return"));
+    ASSERT_TRUE(RunUntil([&] { return Selection() != nullptr && Find<UI_LevelRank>() == nullptr; }, 60));
     Probe().Watch({});
 }
 
