@@ -7,8 +7,11 @@
 #include "game/screens/HallGiftAni.h"
 #include "game/screens/HallSwitch.h"
 #include "game/screens/ScrollDa.h"
+#include "game/screens/ScrollDaRacing.h"
 #include "game/screens/ScrollItem.h"
+#include "game/screens/ScrollItemRacing.h"
 #include "game/screens/SelectLevel.h"
+#include "game/screens/SelectRacing.h"
 #include "game/screens/UIBurst.h"
 #include "game/screens/UI_ADSTip.h"
 #include "game/screens/UI_ADVideo.h"
@@ -22,6 +25,8 @@
 #include "game/screens/UI_Look.h"
 #include "game/screens/UI_MyInfo.h"
 #include "game/screens/UI_Play.h"
+#include "game/screens/UI_RacPlay.h"
+#include "game/screens/UI_Racing.h"
 #include "game/screens/UI_Rank.h"
 #include "game/screens/UI_Select.h"
 #include "game/screens/UI_Tip.h"
@@ -54,6 +59,11 @@ void RegisterScreenComponents() {
     ENGINE_REGISTER_COMPONENT(ScrollDa);
     ENGINE_REGISTER_COMPONENT(ScrollItem);
     ENGINE_REGISTER_COMPONENT(SelectLevel);
+    ENGINE_REGISTER_COMPONENT(UI_Racing);
+    ENGINE_REGISTER_COMPONENT(ScrollDaRacing);
+    ENGINE_REGISTER_COMPONENT(ScrollItemRacing);
+    ENGINE_REGISTER_COMPONENT(SelectRacing);
+    ENGINE_REGISTER_COMPONENT(UI_RacPlay);
     ENGINE_REGISTER_COMPONENT(UI_USS);
     ENGINE_REGISTER_COMPONENT(GiftCtrl);
     TaskCtrl::CradeAwardUI = [](TaskAward type, std::int32_t num, std::int32_t awardType) {

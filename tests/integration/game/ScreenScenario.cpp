@@ -1,7 +1,10 @@
 #include "ScreenScenario.h"
 
+#include "GameApp.h"
 #include "game/ads/view/FullScreenAdView.h"
+#include "game/world/AutoDriver.h"
 
+#include "engine/physics/Rigidbody2D.h"
 #include "engine/render/Graphics.h"
 #include "engine/ui/UIDriver.h"
 
@@ -69,6 +72,18 @@ void ScreenScenario::WatchRewardedVideo() {
         << "the video never ended";
     Frames(2);
     ASSERT_TRUE(engine::UIDriver(App().scene()).Press("btn_Close"));
+}
+
+void ScreenScenario::CrashTheCar() {
+    engine::GameObject* car = Main().CurrPlayer.Get();
+    ASSERT_NE(car, nullptr);
+    Run().driver.reset();
+    auto* body = car->GetComponent<engine::Rigidbody2D>();
+    ASSERT_NE(body, nullptr);
+    body->SetRotation(180);
+    body->SetPosition({body->position().x, body->position().y + 1.5f});
+    ASSERT_TRUE(RunUntilEvent("GAMEOVER", 300));
+    ASSERT_TRUE(Frames(20));
 }
 
 void ScreenScenario::DismissAnyAd() {

@@ -40,6 +40,9 @@ protected:
     /// Waits for the rewarded video over the game, watches it to its end and taps its close
     /// button, as a player collecting the reward does.
     void WatchRewardedVideo();
+    /// Turns the car over onto the track, its driver gone: the roof touches down and the try is
+    /// lost ("GAMEOVER").
+    void CrashTheCar();
     /// Closes an advertisement the game put up by itself (the timed interstitial once its
     /// minutes of real time have passed), once it can be closed; nothing when none shows.
     void DismissAnyAd();
