@@ -64,6 +64,7 @@ protected:
         ASSERT_TRUE(RunUntil([&] { return Find<UI_ChangeName>() != nullptr; }, 30));
         ASSERT_TRUE(Frames(30));
         Find<UI_ChangeName>()->Nick->SetText(nick);
+        ASSERT_TRUE(Frames(2));
         Shot("nickname");
         ASSERT_TRUE(Screens().Press("btn_Sure"));
         ASSERT_TRUE(WaitFor([&] { return SeveCtrl::PlayerInfoStr()[GameInfoStr::MyNickName] == nick; }, 10.0))
