@@ -92,10 +92,12 @@ ARank* RankScreen::TakeRow(std::int32_t rank) {
 }
 
 void RankScreen::PlaceRow(engine::RectTransform& row) {
-    row.SetAnchoredPosition({row.AnchoredPosition().x, -m_listHeight});
-    m_listHeight += row.SizeDelta().y + kRowGap;
+    // A gap above the first row too: its glowing rim would be cut by the list's edge.
+    const float top = m_listHeight + kRowGap;
+    row.SetAnchoredPosition({row.AnchoredPosition().x, -top});
+    m_listHeight = top + row.SizeDelta().y;
     if (engine::RectTransform* content = Parent.Get()) {
-        content->SetSizeDelta({content->SizeDelta().x, m_listHeight});
+        content->SetSizeDelta({content->SizeDelta().x, m_listHeight + kRowGap});
     }
 }
 
