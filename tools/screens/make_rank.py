@@ -40,7 +40,8 @@ CONTINENTS = [("亚洲", "ASIA"), ("欧洲", "EUROPE"), ("非洲", "AFRICA"), ("
 
 
 def aligned(value, size, color, align, best_fit=False):
-    t = text(value, size, color, best_fit=best_fit, overflow=not best_fit)
+    """A one-line label: best fit shrinks it to its width instead of wrapping it."""
+    t = text(value, size, color, best_fit=best_fit, overflow=True)
     t["fields"]["alignment"] = align
     return t
 
@@ -62,7 +63,7 @@ def flag(name, r, number=0):
 
 # --- rows ---------------------------------------------------------------------------------------
 
-def row(name, height, rim, rim_top, with_flag, medal=None):
+def row(name, height, rim, rim_top, with_flag, medal=None, rank_w=None):
     """A ranking row: its panel (waiting to the right) holds the rank, the flag, the nickname and
     the value; podium rows carry a medal behind their rank."""
     x = 0
@@ -72,10 +73,10 @@ def row(name, height, rim, rim_top, with_flag, medal=None):
         parts.append(node("Medal", rect((0, 0.5), size=(height - 24, height - 24), pos=(20 + (height - 24) / 2, 0)),
                           [shape(medal[0], (height - 24) / 2, softness=2, top=medal[1])]))
     rank_ink = "#1A1030" if medal else CYAN
-    rank_w = max(150, height)
+    rank_w = rank_w or max(150, height)
     parts.append(node("Rank", rect((0, 0.5), pivot=(0, 0.5), size=(rank_w, height - 20), pos=(12, 0)),
                       [aligned("4", 54 if medal else 46, rank_ink, 4, best_fit=True)]))
-    x = 14 + rank_w
+    x = 24 + rank_w
     if with_flag:
         parts.append(flag("Country", rect((0, 0.5), pivot=(0, 0.5), size=(96, 64), pos=(x, 0))))
         x += 116
@@ -102,7 +103,8 @@ def link_row(tree, path):
 
 def own_row(path, with_flag):
     """The player's own row below the list: always in place (it does not slide)."""
-    tree = row("MyRank", 130, MAGENTA, CYAN, with_flag)
+    # Wide enough for "Not on  the list" on one line.
+    tree = row("MyRank", 130, MAGENTA, CYAN, with_flag, rank_w=270)
     tree["rect"] = rect((0.5, 0.5), pivot=(0.5, 1), size=(ROW_W, 130), pos=(0, MY_ROW_TOP))
     tree["children"][0]["rect"] = stretch()
     tree["children"][0]["components"] = []
