@@ -85,8 +85,9 @@ protected:
         ASSERT_TRUE(Screens().Press(std::to_string(country)));
         ASSERT_TRUE(Frames(5));
         Shot("country");
+        const std::int32_t before = SeveCtrl::PlayerInfo()[GameInfo::Country];
         ASSERT_TRUE(Screens().Press("btn_Sure"));
-        EXPECT_EQ(SeveCtrl::PlayerInfo()[GameInfo::Country], 0)
+        EXPECT_EQ(SeveCtrl::PlayerInfo()[GameInfo::Country], before)
             << "nothing is saved before the server answers";
         ASSERT_TRUE(WaitFor([&] { return SeveCtrl::PlayerInfo()[GameInfo::Country] == country; }, 10.0))
             << "the server never confirmed the country";
@@ -240,6 +241,23 @@ TEST_F(TwoPlayerRanks, BothPlayersShowInTheWorldAndLevelRankingsWithTheirNamesAn
     Shot("rank-level");
     ASSERT_TRUE(Screens().Press("btn_Return"));
     ASSERT_TRUE(RunUntil([&] { return Find<UI_LevelRank>() == nullptr; }, 60));
+
+    // A later country change reaches the cached rankings by itself: the rows show the new flag.
+    // The level ranking led back to the racing selection; that one leads to the hall.
+    ASSERT_TRUE(RunUntil([&] { return Screens().IsOpen("UI/UI_Racing"); }, 60));
+    ASSERT_TRUE(Frames(30));
+    ASSERT_TRUE(Screens().Press("btn_Return"));
+    ASSERT_TRUE(RunUntil([&] { return Hall() != nullptr && !Screens().IsOpen("UI/UI_Racing"); }, 60));
+    ASSERT_TRUE(Frames(30));
+    ChangeCountry(4, 8);
+    ASSERT_TRUE(WaitFor([&] { return Main().ScoreList && Main().ScoreList->UserCountryID == 8; }, 10.0))
+        << "the rankings were not fetched again after the change";
+    ASSERT_TRUE(Screens().Press("btn_Rank"));
+    ASSERT_TRUE(RunUntil([&] { return Find<UI_Rank>() != nullptr; }, 30));
+    Settle(*Find<UI_Rank>());
+    EXPECT_EQ(Rows(*Find<UI_Rank>(), true),
+              (std::vector<Row>{{"1", "Bravo", "900", 8}, {"2", "Alpha", "500", 16}}));
+    EXPECT_EQ(Find<UI_Rank>()->MyRank->CountyrNum(), 8);
 }
 
 TEST_F(TwoPlayerRanks, AnEmptyNicknameIsNotSent) {
