@@ -83,6 +83,9 @@ protected:
         ASSERT_TRUE(Frames(3));
         EXPECT_FALSE(Screens().IsOpen("UI/UI_Racing"));
         EXPECT_EQ(Main().CurrMode, GameMain::GameMode::Racing);
+        if (engine::Time::TimeScale() == 0) {
+            Shot("race-tutorial");
+        }
         ReadPages();
         ASSERT_EQ(engine::Time::TimeScale(), 1) << "the race runs after the tutorial";
     }
