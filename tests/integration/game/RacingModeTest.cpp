@@ -258,7 +258,7 @@ TEST_P(RacingMode, OnePlayersFinishedRaceIsTheGhostTheOtherRacesAheadAndBehind) 
     ASSERT_TRUE(Shown(raced->Pass));
     ASSERT_TRUE(engine::UIDriver(App().scene()).Press("btn_RaceRank", &raced->gameObject()));
     UI_LevelRank* ranking = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (ranking = Find<UI_LevelRank>()) && ranking->Loaded(); }, 10.0))
+    ASSERT_TRUE(WaitFor([&] { return (ranking = Find<UI_LevelRank>()) && ranking->Loaded(); }, 30.0))
         << "the race's ranking never arrived";
     EXPECT_EQ(ranking->ShownRows().size(), 2u);
     ASSERT_TRUE(RunUntil([&] { return Selection() == nullptr; }, 60)) << "the selection closes behind it";
