@@ -7,6 +7,7 @@
 #include "game/data/SeveCtrl.h"
 #include "game/net/ICMgr.h"
 #include "game/screens/PlayKeys.h"
+#include "game/screens/RunEvents.h"
 #include "game/screens/UIBurst.h"
 #include "game/ui/UIMgr.h"
 
@@ -131,11 +132,7 @@ void SelectLevel::GameStart() {
                                    InformationCollection::IcSdkEnum::All);
         }
     }
-    EventMessageArgs args;
-    args.AddOrReplaceMessage("mode", GameMain::GameMode::Level);
-    args.AddOrReplaceMessage("units", Units);
-    args.AddOrReplaceMessage("level", Num);
-    EventManager::PostEvent("GAMESTAR", &args);
+    PostRunEvent("GAMESTAR", GameMain::GameMode::Level, Units, Num);
 }
 
 void SelectLevel::VisitFields(engine::FieldVisitor& visitor) {

@@ -7,6 +7,7 @@
 #include "game/net/ICMgr.h"
 #include "game/screens/PlayKeys.h"
 #include "game/screens/RacingRules.h"
+#include "game/screens/RunEvents.h"
 #include "game/screens/UI_LevelRank.h"
 #include "game/screens/UI_Racing.h"
 #include "game/ui/UIMgr.h"
@@ -110,11 +111,7 @@ void SelectRacing::ClickThis() {
                                    InformationCollection::IcSdkEnum::TESK);
         }
     }
-    EventMessageArgs args;
-    args.AddOrReplaceMessage("mode", GameMain::GameMode::Racing);
-    args.AddOrReplaceMessage("units", units);
-    args.AddOrReplaceMessage("level", level);
-    EventManager::PostEvent(EventKey::GAMESTAR, &args);
+    PostRunEvent(EventKey::GAMESTAR, GameMain::GameMode::Racing, units, level);
 }
 
 void SelectRacing::ClickBei() {

@@ -7,6 +7,7 @@
 #include "game/core/GameSetting.h"
 #include "game/data/SeveCtrl.h"
 #include "game/net/ICMgr.h"
+#include "game/screens/RunEvents.h"
 #include "game/screens/SelectLevel.h"
 #include "game/screens/UIBurst.h"
 #include "game/ui/OpenUIAniCtrl.h"
@@ -141,11 +142,7 @@ void UI_Level::GetRecord() {
                 return;
             }
             PlayerCtrl::CarRecord = GameMain::GetRecord(*frames);
-            EventMessageArgs args;
-            args.AddOrReplaceMessage("mode", GameMain::GameMode::TeachVideo);
-            args.AddOrReplaceMessage("units", units);
-            args.AddOrReplaceMessage("level", static_cast<std::uint8_t>(level));
-            EventManager::PostEvent("LOOKVIDEOBACK", &args);
+            PostRunEvent("LOOKVIDEOBACK", GameMain::GameMode::TeachVideo, units, level);
             if (self) {
                 self->Close();
             }
@@ -179,11 +176,7 @@ void UI_Level::OnButtonClick(engine::Button& btn) {
         if (!AuthoringLevel(units, level)) {
             return;
         }
-        EventMessageArgs args;
-        args.AddOrReplaceMessage("mode", GameMain::GameMode::TeachVideo);
-        args.AddOrReplaceMessage("units", units);
-        args.AddOrReplaceMessage("level", static_cast<std::uint8_t>(level));
-        EventManager::PostEvent("LOOKVIDEOBACK", &args);
+        PostRunEvent("LOOKVIDEOBACK", GameMain::GameMode::TeachVideo, units, level);
         Close();
         OpenScreen("Look");
     } else if (name == "Button (1)") {

@@ -11,6 +11,7 @@
 #include "game/net/ICMgr.h"
 #include "game/screens/FlyIcon.h"
 #include "game/screens/LevelPlayRules.h"
+#include "game/screens/RunEvents.h"
 #include "game/screens/TipText.h"
 #include "game/screens/UIBurst.h"
 #include "game/ui/UIMgr.h"
@@ -385,11 +386,7 @@ void UI_LevelPlay::NextPass() {
     }
     SpendKey();
     LevelMapCtrl::DestoryMaps();
-    EventMessageArgs args;
-    args.AddOrReplaceMessage("mode", GameMain::GameMode::Level);
-    args.AddOrReplaceMessage("units", next->units);
-    args.AddOrReplaceMessage("level", static_cast<std::uint8_t>(next->level));
-    EventManager::PostEvent(EventKey::GAMESTAR, &args);
+    PostRunEvent(EventKey::GAMESTAR, GameMain::GameMode::Level, next->units, next->level);
     resetNum = 0;
 }
 
@@ -397,12 +394,8 @@ void UI_LevelPlay::Again() {
     if (!HaveKeyOrAsk()) {
         return;
     }
-    EventMessageArgs args;
-    args.AddOrReplaceMessage("mode", GameMain::GameMode::Level);
     const LevelId id = CurrentLevel();
-    args.AddOrReplaceMessage("units", id.units);
-    args.AddOrReplaceMessage("level", static_cast<std::uint8_t>(id.level));
-    EventManager::PostEvent(EventKey::REVIVE, &args);
+    PostRunEvent(EventKey::REVIVE, GameMain::GameMode::Level, id.units, id.level);
     SpendKey();
     InitPlay();
 }

@@ -9,6 +9,7 @@
 #include "game/net/ICMgr.h"
 #include "game/net/RacNetCtrl.h"
 #include "game/screens/RacingRules.h"
+#include "game/screens/RunEvents.h"
 #include "game/screens/UIBurst.h"
 #include "game/world/PlayerCtrl.h"
 #include "game/world/RacingMapCtrl.h"
@@ -288,11 +289,7 @@ void UI_RacPlay::NextPass() {
         return;
     }
     RacingMapCtrl::DestoryMaps();
-    EventMessageArgs args;
-    args.AddOrReplaceMessage("mode", GameMain::GameMode::Racing);
-    args.AddOrReplaceMessage("units", units);
-    args.AddOrReplaceMessage("level", static_cast<std::uint8_t>(level + 1));
-    EventManager::PostEvent(EventKey::GAMESTAR, &args);
+    PostRunEvent(EventKey::GAMESTAR, GameMain::GameMode::Racing, units, level + 1);
     SpendKey();
     InitPlay();
 }
@@ -302,11 +299,7 @@ void UI_RacPlay::Again() {
     if (!HaveKeyOrAsk() || !Main()) {
         return;
     }
-    EventMessageArgs args;
-    args.AddOrReplaceMessage("mode", GameMain::GameMode::Racing);
-    args.AddOrReplaceMessage("units", Main()->CurrUnits);
-    args.AddOrReplaceMessage("level", Main()->CurrLevel);
-    EventManager::PostEvent(EventKey::REVIVE, &args);
+    PostRunEvent(EventKey::REVIVE, GameMain::GameMode::Racing, Main()->CurrUnits, Main()->CurrLevel);
     SpendKey();
     InitPlay();
 }

@@ -83,6 +83,9 @@ protected:
         ASSERT_TRUE(Frames(3));
         EXPECT_FALSE(Screens().IsOpen("UI/UI_Racing"));
         EXPECT_EQ(Main().CurrMode, GameMain::GameMode::Racing);
+        if (engine::Time::TimeScale() == 0) {
+            Shot("race-tutorial");
+        }
         ReadPages();
         ASSERT_EQ(engine::Time::TimeScale(), 1) << "the race runs after the tutorial";
     }
@@ -255,8 +258,10 @@ TEST_P(RacingMode, OnePlayersFinishedRaceIsTheGhostTheOtherRacesAheadAndBehind) 
     ASSERT_TRUE(Shown(raced->Pass));
     ASSERT_TRUE(engine::UIDriver(App().scene()).Press("btn_RaceRank", &raced->gameObject()));
     UI_LevelRank* ranking = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (ranking = Find<UI_LevelRank>()) && ranking->Loaded(); }, 10.0))
-        << "the race's ranking never arrived";
+    const auto loaded = [&] { return (ranking = Find<UI_LevelRank>()) && ranking->Loaded(); };
+    // The panel opens over frames, the server answers in real time: both may take a while on a
+    // big picture.
+    ASSERT_TRUE(RunUntil(loaded, 120) || WaitFor(loaded, 30.0)) << "the race's ranking never arrived";
     EXPECT_EQ(ranking->ShownRows().size(), 2u);
     ASSERT_TRUE(RunUntil([&] { return Selection() == nullptr; }, 60)) << "the selection closes behind it";
     ASSERT_TRUE(Frames(30));
