@@ -200,9 +200,10 @@ def input_field(name, r, hint):
     ])
 
 
-def level_select():
-    top = node("TopBar", rect((0, 1), (1, 1), pivot=(0.5, 1), size=(0, 200), pos=(0, -40)), [], [
-        pill_button("btn_LevelReturn", rect((0, 0.5), pivot=(0, 0.5), size=(220, 110), pos=(40, 0)),
+def key_top_bar(return_button):
+    """The selections' top edge: the way back, the keys and the key advertisement group."""
+    return node("TopBar", rect((0, 1), (1, 1), pivot=(0.5, 1), size=(0, 200), pos=(0, -40)), [], [
+        pill_button(return_button, rect((0, 0.5), pivot=(0, 0.5), size=(220, 110), pos=(40, 0)),
                     "返回", "BACK", 50, "#00A3B8", CYAN),
         node("KeyPanel", rect((1, 0.5), pivot=(1, 0.5), size=(330, 110), pos=(-165, 0)),
              [shape(GOLD, 55, softness=2, top="#FFF1B8")], [
@@ -223,6 +224,10 @@ def level_select():
                  [text("00:00", 44, GREEN)]),
         ]),
     ])
+
+
+def level_select():
+    top = key_top_bar("btn_LevelReturn")
     title = label("Title", rect((0.5, 1), pivot=(0.5, 1), size=(900, 110), pos=(0, -285)),
                   "关卡模式", "LEVEL MODE", 76, CYAN)
     scroll = node("Scroll", rect((0.5, 0.5), size=PAGE, pos=(0, -20)), [

@@ -137,4 +137,13 @@ std::string FormatList(std::string_view format, std::initializer_list<FormatArg>
     return out;
 }
 
+std::string_view Trim(std::string_view text) {
+    constexpr std::string_view kBlank = " \t\r\n\v\f";
+    const std::size_t first = text.find_first_not_of(kBlank);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
+}
+
 } // namespace engine

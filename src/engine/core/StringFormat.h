@@ -51,4 +51,7 @@ std::string Format(std::string_view format, const Args&... args) {
     return FormatList(format, {FormatArg(args)...});
 }
 
+/// `text` without the white space around it (spaces, tabs, line breaks).
+std::string_view Trim(std::string_view text);
+
 } // namespace engine

@@ -762,19 +762,19 @@ void GameMain::GetRank(EventMessageArgs*) {
 void GameMain::ReceiveScore(const ::RankConnect::GameRankList& GR) {
     switch (static_cast<::RankType>(GR.RankType)) {
     case ::RankType::Score:
-        ScoreList = GR.list;
+        ScoreList = GR;
         if (RankConnect) {
             RankConnect->SendQuest(::RankType::Star);
         }
         break;
     case ::RankType::Star:
-        StarList = GR.list;
+        StarList = GR;
         if (RankConnect) {
             RankConnect->SendAllLevelRank(::RankType::Racing);
         }
         break;
     case ::RankType::Racing:
-        AllRacingList = GR.list;
+        AllRacingList = GR;
         LastRankTime = Now();
         break;
     }
@@ -783,6 +783,8 @@ void GameMain::ReceiveScore(const ::RankConnect::GameRankList& GR) {
 void GameMain::ChangeCountry(std::int32_t id) {
     SeveCtrl::SeveInfo(GameInfo::Country, id);
     EventManager::PostEvent(EventKey::CHANGEINFO);
+    // The cached rankings carry the old flag until they are fetched again.
+    GetRank();
 }
 
 void GameMain::ChangeNickName(const std::string& nick) {

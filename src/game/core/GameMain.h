@@ -101,9 +101,10 @@ public:
     std::int32_t LastNum = 0;
     std::int32_t AwardADNum = 0;
     InformationCollection::ICMgr* ICMgr = nullptr;
-    std::vector<::RankConnect::GameRankListInfo> ScoreList;
-    std::vector<::RankConnect::GameRankListInfo> StarList;
-    std::vector<::RankConnect::GameRankListInfo> AllRacingList;
+    /// The cached world rankings with the player's own standing; empty until the first reply.
+    std::optional<::RankConnect::GameRankList> ScoreList;
+    std::optional<::RankConnect::GameRankList> StarList;
+    std::optional<::RankConnect::GameRankList> AllRacingList;
     ADType CurrADType = ADType::None;
     float ScreenSclaeRate = 1;
     ::AudioMgr* AudioMgr = nullptr;

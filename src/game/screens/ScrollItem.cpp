@@ -2,6 +2,7 @@
 
 #include "game/core/GameMain.h"
 #include "game/data/SeveCtrl.h"
+#include "game/screens/PageGrid.h"
 #include "game/screens/SelectLevel.h"
 
 #include "engine/core/Fields.h"
@@ -39,7 +40,6 @@ void ScrollItem::UpdataThisRenderItem(const AUnits& data) {
         LevelParent ? static_cast<engine::Transform*>(LevelParent.Get()) : &transform();
     const int columns = std::max(1, static_cast<int>(Columns));
     const int count = static_cast<int>(data.Levels.size());
-    const int rows = (count + columns - 1) / columns;
     levels.clear();
     for (int i = 1; i <= count; ++i) {
         engine::GameObject* copy = engine::Instantiate(*tpl->root(), parent);
@@ -53,15 +53,8 @@ void ScrollItem::UpdataThisRenderItem(const AUnits& data) {
             level->LevelText->SetText(std::to_string(i));
         }
         copy->SetName(std::to_string(i));
-        // A grid centred on the parent, filled row by row from the top; a short last row is
-        // centred too.
-        const int slot = i - 1;
-        const int row = slot / columns;
-        const int inRow = row == rows - 1 ? count - row * columns : columns;
-        const float x = (static_cast<float>(slot % columns) - static_cast<float>(inRow - 1) / 2.0f) * Cell.x;
-        const float y = (static_cast<float>(rows - 1) / 2.0f - static_cast<float>(row)) * Cell.y;
         if (auto* rect = dynamic_cast<engine::RectTransform*>(&copy->transform())) {
-            rect->SetAnchoredPosition({x, y});
+            rect->SetAnchoredPosition(PageGridCell(i - 1, count, columns, Cell));
         }
         level->Init(index, static_cast<std::uint8_t>(i - 1));
         copy->transform().SetAsLastSibling();

@@ -6,6 +6,8 @@
 #include "game/core/GameSetting.h"
 #include "game/data/SeveCtrl.h"
 #include "game/net/ICMgr.h"
+#include "game/screens/PlayKeys.h"
+#include "game/screens/RunEvents.h"
 #include "game/screens/UIBurst.h"
 #include "game/screens/UI_Tip.h"
 #include "game/ui/UIMgr.h"
@@ -153,26 +155,14 @@ void SelectLevel::Locked() {
 
 void SelectLevel::GameStart() {
     GameMain* main = GameMain::Ins;
-    auto& info = SeveCtrl::PlayerInfo();
-    const std::int32_t keys = info[GameInfo::TheKey];
-    if (keys <= 0) {
-        if (main && main->UIMgr) {
-            main->UIMgr->CreateUIByPath(engine::Format(GameMain::UIPath, "ADSTip"), true);
-        } else {
-            engine::Log::Error("SelectLevel: no screen manager to open the key prompt");
-        }
+    if (!PlayKeys::HaveOrAsk(main)) {
         return;
     }
     if (isClick) {
         return;
     }
     isClick = true;
-    const std::int32_t maxKey = main && main->GameSetting ? main->GameSetting->MaxKey : 0;
-    if (keys == maxKey) {
-        // The key clock only runs below the maximum: it starts from this moment.
-        SeveCtrl::SeveInfoStr(GameInfoStr::LastKeyTime, std::to_string(GameMain::Now().ticks));
-    }
-    SeveCtrl::SeveInfo(GameInfo::TheKey, keys - 1);
+    PlayKeys::Spend(main);
     SeveCtrl::SeveInfoStr(GameInfoStr::CurrLevel, engine::Format("{0}_{1}", Units, static_cast<int>(Num)));
 
     if (Zha) {
@@ -186,11 +176,7 @@ void SelectLevel::GameStart() {
                                    InformationCollection::IcSdkEnum::All);
         }
     }
-    EventMessageArgs args;
-    args.AddOrReplaceMessage("mode", GameMain::GameMode::Level);
-    args.AddOrReplaceMessage("units", Units);
-    args.AddOrReplaceMessage("level", Num);
-    EventManager::PostEvent("GAMESTAR", &args);
+    PostRunEvent("GAMESTAR", GameMain::GameMode::Level, Units, Num);
 }
 
 void SelectLevel::VisitFields(engine::FieldVisitor& visitor) {

@@ -14,6 +14,7 @@
 #include "game/net/ICMgr.h"
 #include "game/net/RacNetCtrl.h"
 #include "game/net/RankConnect.h"
+#include "game/screens/ARank.h"
 #include "game/screens/DrawPrice.h"
 #include "game/screens/FlyIcon.h"
 #include "game/screens/HallGiftAni.h"
@@ -423,14 +424,7 @@ void UI_Hall::SetMyInfo(EventMessageArgs*) {
         Nick->SetText(SeveCtrl::PlayerInfoStr()[GameInfoStr::MyNickName]);
     }
     if (engine::Image* flag = MyCountry.Get()) {
-        const std::string path = engine::Format(CountryPath, Info(GameInfo::Country));
-        std::string error;
-        if (auto sprite = engine::Assets::TryLoad<engine::Sprite>(path, error)) {
-            flag->SetSprite(sprite);
-            flag->SetColor({1, 1, 1, 1});
-        } else {
-            engine::Log::Warning("UI_Hall: no flag " + path + ": " + error);
-        }
+        ARank::ShowFlag(*flag, Info(GameInfo::Country));
     }
 }
 

@@ -43,7 +43,6 @@ class UI_Hall : public OrvelBasic::UI::UIMain {
     ENGINE_COMPONENT(UI_Hall)
 
 public:
-    static constexpr std::string_view CountryPath = "Assets/Zandor/Resources/Texture/Country/{0}.png";
     /// The gift icon's rest pose while the box waits: this size and no rotation.
     static constexpr engine::Vec2 GiftIconRest{48, 48};
 

@@ -7,6 +7,7 @@
 #include "game/core/GameSetting.h"
 #include "game/data/SeveCtrl.h"
 #include "game/net/ICMgr.h"
+#include "game/screens/RunEvents.h"
 #include "game/screens/ScrollDa.h"
 #include "game/screens/SelectLevel.h"
 #include "game/screens/UIBurst.h"
@@ -34,68 +35,11 @@ namespace {
 constexpr std::string_view kGameStar = "GAMESTAR";
 constexpr std::string_view kKeyAdsOver = "KEYADSOVER";
 
-std::int32_t Keys() {
-    return SeveCtrl::PlayerInfo()[GameInfo::TheKey];
-}
-
-const GameSetting* Setting(const GameMain* main) {
-    return main ? main->GameSetting : nullptr;
-}
-
-std::string NowText() {
-    return std::to_string(GameMain::Now().ticks);
-}
-
-/// The ticks of a stored moment; nullopt for text that is none.
-std::optional<std::int64_t> ParseTicks(const std::string& text) {
-    std::int64_t ticks = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), ticks);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return ticks;
-}
-
-/// The first object named `name` below `root`, depth first; null when there is none.
-engine::Transform* FindBelow(engine::Transform& root, std::string_view name) {
-    for (int i = 0; i < root.ChildCount(); ++i) {
-        engine::Transform* child = root.GetChild(i);
-        if (child->gameObject().name() == name) {
-            return child;
-        }
-        if (engine::Transform* found = FindBelow(*child, name)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
-void OpenScreen(const GameMain* main, std::string_view name) {
-    if (!main || !main->UIMgr) {
-        engine::Log::Error(std::string("UI_Level: no screen manager to open ") + std::string(name));
-        return;
-    }
-    main->UIMgr->CreateUIByPath(engine::Format(GameMain::UIPath, name), true);
-}
-
 } // namespace
 
 UI_Level::UI_Level(const UI_Level& other)
-    : UIMain(other), Bg(other.Bg), Scroll(other.Scroll), Teach(other.Teach), Key(other.Key), Add(other.Add),
-      AddKeyTime(other.AddKeyTime), StartGo(other.StartGo), TiLIPSDA(other.TiLIPSDA), TiLiPS(other.TiLiPS),
-      Unit(other.Unit), Level(other.Level) {}
-
-std::string UI_Level::CountText(std::int32_t seconds) {
-    return engine::Format("{0}:{1}", GameMain::JudgeSingle(seconds / 60),
-                          GameMain::JudgeSingle(seconds % 60));
-}
-
-void UI_Level::Awake() {
-    UIMain::Awake();
-    if (gameMain) {
-        gameMain->GetKey();
-    }
-}
+    : KeyScreen(other), Bg(other.Bg), Scroll(other.Scroll), Teach(other.Teach), StartGo(other.StartGo),
+      TiLIPSDA(other.TiLIPSDA), TiLiPS(other.TiLiPS), Unit(other.Unit), Level(other.Level) {}
 
 void UI_Level::Start() {
     EventManager::RegisterEvent(kGameStar, this, &UI_Level::GameStart);
@@ -135,99 +79,6 @@ void UI_Level::Unlisten() {
     }
 }
 
-void UI_Level::ShowKey() {
-    if (Key) {
-        const GameSetting* setting = Setting(gameMain);
-        Key->SetText(engine::Format("{0}/{1}", Keys(), setting ? setting->MaxKey : 0));
-    }
-}
-
-void UI_Level::ShowTime() {
-    if (AddKeyTime) {
-        AddKeyTime->SetText(CountText(second));
-    }
-}
-
-void UI_Level::Init(EventMessageArgs*) {
-    ShowKey();
-    LoadKey();
-}
-
-void UI_Level::LoadKey() {
-    const GameSetting* setting = Setting(gameMain);
-    const std::int32_t keys = Keys();
-    const std::int32_t maxAdsKey = setting ? setting->Max_ADSKey : 0;
-    const std::int32_t maxKey = setting ? setting->MaxKey : 0;
-    if (Add) {
-        Add->SetActive(keys < maxAdsKey);
-    }
-    if (keys >= maxAdsKey) {
-        return;
-    }
-    if (keys < maxKey) {
-        const engine::DateTime now = GameMain::Now();
-        const auto last = ParseTicks(SeveCtrl::PlayerInfoStr()[GameInfoStr::LastKeyTime]);
-        // Whole minutes, not the minute part of the span: a wait past an hour must not wrap
-        // round; a clock set back counts as no time gone.
-        const std::int64_t elapsed = std::max<std::int64_t>(0, now.ticks - last.value_or(now.ticks));
-        const auto span = engine::TimeSpan::FromTicks(elapsed);
-        const auto m = static_cast<std::int64_t>(span.TotalMinutes());
-        const std::int64_t s = span.Seconds();
-        const std::int64_t left = (static_cast<std::int64_t>(setting->KeyTime) - m) * 60 - s;
-        second = static_cast<std::int32_t>(std::max<std::int64_t>(left, -1));
-        ShowTime();
-        StartCountDown();
-    } else if (AddKeyTime) {
-        AddKeyTime->SetText("00:00");
-    }
-}
-
-void UI_Level::StartCountDown() {
-    // One count-down at a time: a refresh (KEYADSOVER) while one runs would count twice as fast
-    // and pay its key twice.
-    if (m_countDown) {
-        StopRoutine(m_countDown);
-    }
-    m_counting = true;
-    m_countDown = StartRoutine(CoundDown());
-}
-
-engine::Routine UI_Level::CoundDown() {
-    if (second <= 0) {
-        m_counting = false;
-        AddAKey();
-        co_return;
-    }
-    while (true) {
-        co_await engine::WaitForSeconds(1.0f);
-        --second;
-        ShowTime();
-        if (second <= 0) {
-            m_counting = false;
-            AddAKey();
-            co_return;
-        }
-    }
-}
-
-void UI_Level::AddAKey() {
-    const GameSetting* setting = Setting(gameMain);
-    const std::int32_t keys = Keys() + 1;
-    SeveCtrl::SeveInfo(GameInfo::TheKey, keys);
-    ShowKey();
-    SeveCtrl::SeveInfoStr(GameInfoStr::LastKeyTime, NowText());
-    const std::int32_t keyTime = setting ? setting->KeyTime : 0;
-    if (setting && keys < setting->MaxKey) {
-        second = keyTime * 60;
-        if (AddKeyTime) {
-            AddKeyTime->SetText(engine::Format("{0}:{1}", GameMain::JudgeSingle(keyTime), "00"));
-        }
-        StartCountDown();
-    } else if (AddKeyTime) {
-        AddKeyTime->SetText("00:00");
-    }
-}
-
 void UI_Level::GameStart(EventMessageArgs*) {
     if (StartGo) {
         StartGo->gameObject().SetActive(true);
@@ -244,7 +95,7 @@ void UI_Level::GameStart(EventMessageArgs*) {
         gameMain->AudioMgr->Stop(gameMain->AudioMgr->CurrBackMusic, 0);
     }
     Unlisten();
-    OpenScreen(gameMain, "LevelPlay");
+    OpenScreen("LevelPlay");
     Close();
 }
 
@@ -292,15 +143,14 @@ void UI_Level::GetRecord() {
                 return;
             }
             PlayerCtrl::CarRecord = GameMain::GetRecord(*frames);
-            EventMessageArgs args;
-            args.AddOrReplaceMessage("mode", GameMain::GameMode::TeachVideo);
-            args.AddOrReplaceMessage("units", units);
-            args.AddOrReplaceMessage("level", static_cast<std::uint8_t>(level));
-            EventManager::PostEvent("LOOKVIDEOBACK", &args);
+            PostRunEvent("LOOKVIDEOBACK", GameMain::GameMode::TeachVideo, units, level);
             if (self) {
                 self->Close();
             }
-            OpenScreen(main, "Look");
+            // The viewer opens even when this screen is gone by now.
+            if (main && main->UIMgr) {
+                main->UIMgr->CreateUIByPath(engine::Format(GameMain::UIPath, "Look"), true);
+            }
         }));
 }
 
@@ -315,35 +165,21 @@ void UI_Level::OnButtonClick(engine::Button& btn) {
         }
         CloseAfter(Bg.Get());
     } else if (name == "btn_USS") {
-        OpenScreen(gameMain, "USS");
+        OpenScreen("USS");
         if (gameMain && gameMain->ICMgr) {
             gameMain->ICMgr->SendEvent("star", InformationCollection::IcSdkEnum::All);
         }
     } else if (name == "btn_AddKey") {
-        OpenScreen(gameMain, "ADSTip");
-        if (auto* prompt = gameMain && gameMain->UIMgr
-                               ? gameMain->UIMgr->GetUIByPath(engine::Format(GameMain::UIPath, "ADSTip"))
-                               : nullptr) {
-            if (engine::Transform* tip = FindBelow(prompt->transform(), "Tip")) {
-                tip->gameObject().SetActive(false);
-            }
-        }
-        if (gameMain && gameMain->ICMgr) {
-            gameMain->ICMgr->SendEvent("power", InformationCollection::IcSdkEnum::TESK);
-        }
+        OpenKeyPrompt();
     } else if (name == "Button") {
         std::int32_t units = 0;
         std::int32_t level = 0;
         if (!AuthoringLevel(units, level)) {
             return;
         }
-        EventMessageArgs args;
-        args.AddOrReplaceMessage("mode", GameMain::GameMode::TeachVideo);
-        args.AddOrReplaceMessage("units", units);
-        args.AddOrReplaceMessage("level", static_cast<std::uint8_t>(level));
-        EventManager::PostEvent("LOOKVIDEOBACK", &args);
+        PostRunEvent("LOOKVIDEOBACK", GameMain::GameMode::TeachVideo, units, level);
         Close();
-        OpenScreen(gameMain, "Look");
+        OpenScreen("Look");
     } else if (name == "btn_PrevPage" || name == "btn_NextPage") {
         if (auto* list = Scroll ? Scroll->GetComponent<ScrollDa>() : nullptr) {
             list->Turn(name == "btn_NextPage" ? 1 : -1);
@@ -363,9 +199,7 @@ void UI_Level::VisitFields(engine::FieldVisitor& visitor) {
     engine::Field(visitor, "Bg", Bg);
     engine::Field(visitor, "Scroll", Scroll);
     engine::Field(visitor, "Teach", Teach);
-    engine::Field(visitor, "Key", Key);
-    engine::Field(visitor, "Add", Add);
-    engine::Field(visitor, "AddKeyTime", AddKeyTime);
+    VisitKeyFields(visitor);
     engine::Field(visitor, "StartGo", StartGo);
     engine::Field(visitor, "TiLIPSDA", TiLIPSDA);
     engine::Field(visitor, "TiLiPS", TiLiPS);

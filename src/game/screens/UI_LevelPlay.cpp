@@ -11,6 +11,7 @@
 #include "game/net/ICMgr.h"
 #include "game/screens/FlyIcon.h"
 #include "game/screens/LevelPlayRules.h"
+#include "game/screens/RunEvents.h"
 #include "game/screens/TipText.h"
 #include "game/screens/UIBurst.h"
 #include "game/ui/UIMgr.h"
@@ -72,48 +73,29 @@ std::string Seconds(float t) {
     return std::to_string(static_cast<std::int64_t>(std::trunc(t)));
 }
 
-void RemoveCar(GameMain& main) {
-    if (engine::GameObject* car = main.CurrPlayer.Get()) {
-        if (auto* ctrl = car->GetComponent<PlayerCtrl>()) {
-            ctrl->Die(nullptr);
-        }
-    }
-}
-
 } // namespace
 
 UI_LevelPlay::UI_LevelPlay(const UI_LevelPlay& other)
-    : UIMain(other), Pause(other.Pause), Win(other.Win), Lose(other.Lose), Next(other.Next),
-      Return(other.Return), Look(other.Look), Teach(other.Teach), TeachFail(other.TeachFail),
-      Stars(other.Stars), WinStars(other.WinStars), Tip(other.Tip), TiLi(other.TiLi), Award(other.Award),
-      Video(other.Video), Ti(other.Ti), TiLiPS(other.TiLiPS), Target(other.Target), Pos(other.Pos),
-      WinP(other.WinP), LoseP(other.LoseP), StarP(other.StarP) {}
+    : RunScreen(other), Look(other.Look), TeachFail(other.TeachFail), Stars(other.Stars),
+      WinStars(other.WinStars), Award(other.Award), Video(other.Video), Ti(other.Ti), TiLiPS(other.TiLiPS),
+      Target(other.Target), Pos(other.Pos), StarP(other.StarP) {}
 
 UI_LevelPlay::~UI_LevelPlay() {
     Unregister();
 }
 
 void UI_LevelPlay::VisitFields(engine::FieldVisitor& visitor) {
-    engine::Field(visitor, "Pause", Pause);
-    engine::Field(visitor, "Win", Win);
-    engine::Field(visitor, "Lose", Lose);
-    engine::Field(visitor, "Next", Next);
-    engine::Field(visitor, "Return", Return);
+    VisitRunFields(visitor);
     engine::Field(visitor, "Look", Look);
-    engine::Field(visitor, "Teach", Teach);
     engine::Field(visitor, "TeachFail", TeachFail);
     engine::Field(visitor, "Stars", Stars);
     engine::Field(visitor, "WinStars", WinStars);
-    engine::Field(visitor, "Tip", Tip);
-    engine::Field(visitor, "TiLi", TiLi);
     engine::Field(visitor, "Award", Award);
     engine::Field(visitor, "Video", Video);
     engine::Field(visitor, "Ti", Ti);
     engine::Field(visitor, "TiLiPS", TiLiPS);
     engine::Field(visitor, "Target", Target);
     engine::Field(visitor, "Pos", Pos);
-    engine::Field(visitor, "WinP", WinP);
-    engine::Field(visitor, "LoseP", LoseP);
     engine::Field(visitor, "StarP", StarP);
 }
 
@@ -139,7 +121,7 @@ void UI_LevelPlay::Start() {
 
 void UI_LevelPlay::Update() {
     const float dt = engine::Time::DeltaTime();
-    TipLine::Age(isTip, tipT, dt, Tip.Get());
+    AgeTip(dt);
     if (isStart) {
         t += dt;
     }
@@ -268,28 +250,6 @@ void UI_LevelPlay::LightStar(EventMessageArgs*) {
     m_starFlights.push_back({star, tween});
 }
 
-void UI_LevelPlay::ShowTip(EventMessageArgs* a) {
-    const auto* type = a ? a->GetMessage<std::string>("type") : nullptr;
-    const GameSetting* setting = Main() ? Main()->GameSetting : nullptr;
-    if (!type || !setting) {
-        engine::Log::Error("没有该类型");
-        return;
-    }
-    auto text = TipLine::Text(*type, a->GetMessage("num"), setting, TipLine::Seed());
-    if (!text) {
-        engine::Log::Error("没有该类型");
-        return;
-    }
-    if (Tip) {
-        Tip->SetText(*text);
-    }
-    isTip = true;
-}
-
-void UI_LevelPlay::LookKeyADOver(EventMessageArgs*) {
-    ShowKeys();
-}
-
 // --- Finish and crash --------------------------------------------------------------------------
 
 void UI_LevelPlay::Pass(EventMessageArgs*) {
@@ -416,23 +376,6 @@ void UI_LevelPlay::LookADBack(EventMessageArgs*) {
 
 // --- Keys and the next try ---------------------------------------------------------------------
 
-bool UI_LevelPlay::HaveKeyOrAsk() {
-    if (Info(GameInfo::TheKey) > 0) {
-        return true;
-    }
-    Open("ADSTip");
-    return false;
-}
-
-void UI_LevelPlay::SpendKey() {
-    const std::int32_t keys = Info(GameInfo::TheKey);
-    const GameSetting* setting = Main() ? Main()->GameSetting : nullptr;
-    if (setting && keys == static_cast<std::int32_t>(setting->MaxKey)) {
-        SeveCtrl::SeveInfoStr(GameInfoStr::LastKeyTime, std::to_string(GameMain::Now().ticks), false);
-    }
-    SeveCtrl::SeveInfo(GameInfo::TheKey, keys - 1, false);
-}
-
 void UI_LevelPlay::NextPass() {
     if (!HaveKeyOrAsk()) {
         return;
@@ -446,11 +389,7 @@ void UI_LevelPlay::NextPass() {
     }
     SpendKey();
     LevelMapCtrl::DestoryMaps();
-    EventMessageArgs args;
-    args.AddOrReplaceMessage("mode", GameMain::GameMode::Level);
-    args.AddOrReplaceMessage("units", next->units);
-    args.AddOrReplaceMessage("level", static_cast<std::uint8_t>(next->level));
-    EventManager::PostEvent(EventKey::GAMESTAR, &args);
+    PostRunEvent(EventKey::GAMESTAR, GameMain::GameMode::Level, next->units, next->level);
     resetNum = 0;
 }
 
@@ -458,12 +397,8 @@ void UI_LevelPlay::Again() {
     if (!HaveKeyOrAsk()) {
         return;
     }
-    EventMessageArgs args;
-    args.AddOrReplaceMessage("mode", GameMain::GameMode::Level);
     const LevelId id = CurrentLevel();
-    args.AddOrReplaceMessage("units", id.units);
-    args.AddOrReplaceMessage("level", static_cast<std::uint8_t>(id.level));
-    EventManager::PostEvent(EventKey::REVIVE, &args);
+    PostRunEvent(EventKey::REVIVE, GameMain::GameMode::Level, id.units, id.level);
     SpendKey();
     InitPlay();
 }
@@ -500,7 +435,7 @@ void UI_LevelPlay::SelectMode() {
     } else {
         Open("Level");
     }
-    RemoveCar(*Main());
+    RemoveCar();
 }
 
 // --- Buttons -----------------------------------------------------------------------------------
@@ -511,19 +446,11 @@ void UI_LevelPlay::OnButtonClick(engine::Button& btn) {
         return; // the tutorial page's own button
     }
     if (name == "btn_Pause") {
-        if (Main()) {
-            Main()->CurrState = GameMain::GameState::Pause;
-        }
-        SetActive(Pause, true);
-        engine::Time::SetTimeScale(0);
+        PauseRun();
         isPause = true;
     } else if (name == "btn_Continue" || name == "btn_PauseMask") {
         SendLevelEvent("button_challengecontinue_{0}_{1}");
-        if (Main()) {
-            Main()->CurrState = GameMain::GameState::Play;
-        }
-        SetActive(Pause, false);
-        engine::Time::SetTimeScale(1);
+        ResumeRun();
         isPause = false;
     } else if (name == "btn_Reset") {
         SendLevelEvent("button_challengeagain_{0}_{1}");
@@ -564,20 +491,6 @@ LevelId UI_LevelPlay::CurrentLevel() const {
     return main ? LevelId{main->CurrUnits, main->CurrLevel} : LevelId{};
 }
 
-void UI_LevelPlay::ShowKeys() {
-    if (TiLi) {
-        TiLi->SetText(std::to_string(Info(GameInfo::TheKey)));
-    }
-}
-
-void UI_LevelPlay::Open(std::string_view name) {
-    if (!Main() || !Main()->UIMgr) {
-        engine::Log::Error("UI_LevelPlay: no screen manager to open " + std::string(name));
-        return;
-    }
-    Main()->UIMgr->CreateUIByPath(engine::Format(GameMain::UIPath, name), true);
-}
-
 void UI_LevelPlay::SendLevelEvent(std::string_view format) {
     if (!Main() || !Main()->ICMgr) {
         return;
@@ -585,28 +498,4 @@ void UI_LevelPlay::SendLevelEvent(std::string_view format) {
     const IcSdkEnum to = format.starts_with("complete_") ? IcSdkEnum::AppsFlyer | IcSdkEnum::FacebookAnalytics
                                                          : IcSdkEnum::TESK;
     Main()->ICMgr->SendEvent(engine::Format(format, Main()->CurrUnits + 1, Main()->CurrLevel + 1), to);
-}
-
-void UI_LevelPlay::SetActive(const engine::Ref<engine::GameObject>& object, bool active) {
-    if (engine::GameObject* o = object.Get()) {
-        o->SetActive(active);
-    }
-}
-
-bool UI_LevelPlay::IsActive(const engine::Ref<engine::GameObject>& object) const {
-    const engine::GameObject* o = object.Get();
-    return o && o->activeSelf();
-}
-
-void UI_LevelPlay::PlayMusic(std::string_view name) {
-    if (Main() && Main()->AudioMgr) {
-        Main()->AudioMgr->Play(engine::Format(GameMain::MusicPath, name), true, AudioMgr::PlayType::OnlyOne,
-                               AudioMgr::AudioType::back, true);
-    }
-}
-
-void UI_LevelPlay::StopMusic() {
-    if (Main() && Main()->AudioMgr) {
-        Main()->AudioMgr->Stop(Main()->AudioMgr->CurrBackMusic, 0);
-    }
 }

@@ -2,8 +2,8 @@
 
 #include "game/core/GameMain.h"
 #include "game/screens/LevelPlayRules.h"
+#include "game/screens/RunScreen.h"
 #include "game/screens/TipText.h"
-#include "game/ui/UIMain.h"
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
@@ -31,7 +31,7 @@ class Text;
 /// without one the key advertisement prompt "UI/UI_ADSTip" opens instead. Before the hall was
 /// ever shown (IsAgainGame 0) the tries are the tutorial: its pages show and a failure shows the
 /// tutorial's own panel with a free retry.
-class UI_LevelPlay : public OrvelBasic::UI::UIMain {
+class UI_LevelPlay : public RunScreen {
     ENGINE_COMPONENT(UI_LevelPlay)
 
 public:
@@ -48,33 +48,19 @@ public:
     UI_LevelPlay(const UI_LevelPlay& other);
     ~UI_LevelPlay() override;
 
-    engine::Ref<engine::GameObject> Pause;                 ///< the pause panel
-    engine::Ref<engine::GameObject> Win;                   ///< the win panel
-    engine::Ref<engine::GameObject> Lose;                  ///< the lose panel
-    engine::Ref<engine::GameObject> Next;                  ///< the next-level group of the win panel
-    engine::Ref<engine::GameObject> Return;                ///< the return group of the win panel
     engine::Ref<engine::GameObject> Look;                  ///< the HUD's button to an unlocked teaching video
-    engine::Ref<engine::GameObject> Teach;                 ///< the tutorial overlay (a Teaching component)
     engine::Ref<engine::GameObject> TeachFail;             ///< the failure panel of the tutorial tries
     std::vector<engine::Ref<engine::GameObject>> Stars;    ///< the HUD's lit stars, lit one by one
     std::vector<engine::Ref<engine::GameObject>> WinStars; ///< the win panel's stars of this try
-    engine::Ref<engine::Text> Tip;                         ///< the tip line
-    engine::Ref<engine::Text> TiLi;                        ///< keys owned
     engine::Ref<engine::Text> Award;                       ///< a pass's key bonus, "+1" or "+2"
     engine::Ref<StarCtrl> Video;                           ///< pulse of the lose panel's video offer
     engine::Ref<StarCtrl> Ti;                              ///< pulse of the HUD's key icon
     engine::Ref<engine::RectTransform> TiLiPS;             ///< the flying bonus key
     engine::Ref<engine::RectTransform> Target;             ///< where the bonus key flies to
     std::vector<engine::Ref<engine::RectTransform>> Pos;   ///< the slots the flying stars land on
-    engine::Ref<UIBurst> WinP;                             ///< burst on a win
-    engine::Ref<UIBurst> LoseP;                            ///< burst on a loss
     engine::Ref<engine::GameObject> StarP;                 ///< template of a flying star
 
-    bool isTip = false;        ///< a tip is showing
-    bool isStart = false;      ///< the try is running (its time counts)
     bool isPause = false;      ///< the pause panel was opened in this try
-    float t = 0;               ///< seconds of the current try
-    float tipT = 0;            ///< seconds the tip has been showing
     std::int32_t startNum = 0; ///< HUD stars lit
     std::int32_t resetNum = 0; ///< retries by "btn_Again" since opening or the last next level
     engine::Vec3 startPos;     ///< where the flying bonus key starts
@@ -83,8 +69,6 @@ public:
 
     /// "SUCCESS": the win panel; stars, video, progress and keys are recorded.
     void Pass(EventMessageArgs* a);
-    /// "SHOW_TIP": a tip on the tip line for two seconds.
-    void ShowTip(EventMessageArgs* a);
     /// "GAMEOVER": the lose panel (the tutorial's failure panel while IsAgainGame is 0); ignored
     /// once a panel shows.
     void GameOver(EventMessageArgs* a);
@@ -94,8 +78,6 @@ public:
     void LightStar(EventMessageArgs* a);
     /// "VIDEOADOVER": the teaching video was unlocked: the viewer takes over and this screen closes.
     void LookADBack(EventMessageArgs* a);
-    /// "KEYADSOVER": keys were paid: the key label refreshes.
-    void LookKeyADOver(EventMessageArgs* a);
 
     // --- Steps ---------------------------------------------------------------------------------
 
@@ -128,26 +110,12 @@ protected:
     void OnButtonClick(engine::Button& btn) override;
 
 private:
-    /// The game controller the screen took when it was created (null without one).
-    GameMain* Main() const { return gameMain; }
     /// The chapter and level of the try (0_0 without a game controller).
     LevelPlayRules::LevelId CurrentLevel() const;
-    /// True when the player owns a key; otherwise opens the key prompt.
-    bool HaveKeyOrAsk();
-    /// Spends a key; at the full count the key timer starts over.
-    void SpendKey();
-    /// The key label shows the saved keys.
-    void ShowKeys();
-    /// Opens the screen "UI/UI_<name>".
-    void Open(std::string_view name);
     /// Sends an analytics key ending in the chapter and level numbers from 1.
     void SendLevelEvent(std::string_view format);
-    void SetActive(const engine::Ref<engine::GameObject>& object, bool active);
-    bool IsActive(const engine::Ref<engine::GameObject>& object) const;
     /// Puts the flying key back and removes stars still in flight.
     void StopFlights();
-    void PlayMusic(std::string_view name);
-    void StopMusic();
     void Unregister();
 
     bool m_registered = false;

@@ -6,6 +6,7 @@
 #include "game/core/EventMessageArgs.h"
 #include "game/core/GameMain.h"
 #include "game/data/SeveCtrl.h"
+#include "game/screens/RunEvents.h"
 #include "game/ui/OpenUIAniCtrl.h"
 #include "game/ui/UIMgr.h"
 
@@ -37,11 +38,7 @@ void UI_Select::Start() {
 }
 
 void UI_Select::StartGame() {
-    EventMessageArgs args;
-    args.AddOrReplaceMessage("mode", GameMain::GameMode::Endless);
-    args.AddOrReplaceMessage("units", std::int32_t{0});
-    args.AddOrReplaceMessage("level", std::uint8_t{0});
-    EventManager::PostEvent(EventKey::GAMESTAR, &args);
+    PostRunEvent(EventKey::GAMESTAR, GameMain::GameMode::Endless, 0, 0);
     if (!gameMain) {
         engine::Log::Error("UI_Select: no game controller to open the endless screen");
         return;

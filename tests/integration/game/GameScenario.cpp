@@ -142,6 +142,9 @@ bool GameScenario::Start(const Launch& launch) {
     if (!launch.language.empty()) {
         options.extra["--language"] = launch.language;
     }
+    if (!launch.server.empty()) {
+        options.extra["--server"] = launch.server;
+    }
     if (!launch.start.empty()) {
         options.extra["--start"] = launch.start;
     }

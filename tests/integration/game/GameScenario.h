@@ -89,6 +89,8 @@ struct Launch {
     std::string language;
     /// Further program flags and their values, as on the command line (e.g. {"--shop", "on"}).
     std::vector<std::pair<std::string, std::string>> flags;
+    /// The program's --server (a game server's base address); empty: the embedded server.
+    std::string server;
 };
 
 /// One game, as the program runs it: an engine::App, headless with a fixed frame time of one
@@ -131,6 +133,8 @@ protected:
     halvex::GameRun& Run() { return m_session.run(); }
     /// The data directory of the current (or last) launch.
     const std::filesystem::path& DataDir() const { return m_dataDir; }
+    /// The test's own directory (removed when the test ends); data directories go inside it.
+    const std::filesystem::path& TestDir() const { return m_dir; }
     EventProbe& Probe() { return *m_probe; }
     /// Presses buttons of the game's open screens by name, as a player's taps (made at the first
     /// call of a launch).

@@ -26,7 +26,6 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
-#include "engine/physics/Rigidbody2D.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UIDriver.h"
 
@@ -91,18 +90,6 @@ protected:
         }
         ASSERT_GT(Probe().Count("SUCCESS"), before) << "the level was not finished";
         ASSERT_TRUE(Frames(30));
-    }
-    /// Turns the car over onto the track: its roof touches down and the try is lost.
-    void CrashTheCar() {
-        engine::GameObject* car = Main().CurrPlayer.Get();
-        ASSERT_NE(car, nullptr);
-        Run().driver.reset();
-        auto* body = car->GetComponent<engine::Rigidbody2D>();
-        ASSERT_NE(body, nullptr);
-        body->SetRotation(180);
-        body->SetPosition({body->position().x, body->position().y + 1.5f});
-        ASSERT_TRUE(RunUntilEvent("GAMEOVER", 300));
-        ASSERT_TRUE(Frames(20));
     }
 };
 
