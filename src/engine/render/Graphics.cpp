@@ -616,8 +616,8 @@ void Graphics::DrawTriangles(const Texture* texture, std::span<const Vertex> ver
     }
     std::size_t count = indices.empty() ? vertices.size() : indices.size();
     int triangles = static_cast<int>(count / 3);
-    if (SDL_Surface* surface = SpanSurface(); surface && inBand) {
-        std::size_t done = DrawRectanglesDirect(*surface, texture, vertices, indices, blend);
+    if (SDL_Surface* surface = SpanSurface()) {
+        std::size_t done = DrawSpansDirect(*surface, texture, vertices, indices, blend);
         if (done >= count) {
             ++m_drawCalls;
             m_triangles += triangles;
@@ -735,11 +735,11 @@ bool InUnitRange(Vec2 uv) {
 
 } // namespace
 
-std::size_t Graphics::DrawRectanglesDirect(SDL_Surface& surface, const Texture* texture,
-                                           std::span<const Vertex> vertices, std::span<const int> indices,
-                                           BlendMode blend) {
+std::size_t Graphics::DrawSpansDirect(SDL_Surface& surface, const Texture* texture,
+                                      std::span<const Vertex> vertices, std::span<const int> indices,
+                                      BlendMode blend) {
     std::size_t count = indices.empty() ? vertices.size() : indices.size();
-    if (count < 3 || count % 3 != 0 || (blend != BlendMode::Opaque && blend != BlendMode::Alpha)) {
+    if (count < 3 || count % 3 != 0) {
         return 0;
     }
     for (int i : indices) {
@@ -753,6 +753,35 @@ std::size_t Graphics::DrawRectanglesDirect(SDL_Surface& surface, const Texture* 
     }
     SpanTarget target{static_cast<std::uint32_t*>(surface.pixels), surface.pitch / 4, surface.w, surface.h,
                       SpanClip()};
+    SpanTexture spanTexture;
+    if (tex) {
+        spanTexture = {static_cast<const std::uint32_t*>(tex->pixels), tex->pitch / 4, tex->w, tex->h};
+    }
+    const TriangleBlend triangleBlend = blend == BlendMode::Opaque     ? TriangleBlend::None
+                                        : blend == BlendMode::Additive ? TriangleBlend::Add
+                                        : blend == BlendMode::Multiply ? TriangleBlend::Mod
+                                                                       : TriangleBlend::Blend;
+    // A triangle SDL would rasterise: corners cut to whole pixels and texels as it queues them.
+    auto triangle = [&](const int(&k)[3]) {
+        SpanVertex corner[3];
+        for (int j = 0; j < 3; ++j) {
+            const Vertex& v = vertices[static_cast<std::size_t>(k[j])];
+            corner[j].x = static_cast<int>(v.position.x);
+            corner[j].y = static_cast<int>(v.position.y);
+            corner[j].color = v.color;
+            if (tex) {
+                float u = v.uv.x * static_cast<float>(tex->w), w = v.uv.y * static_cast<float>(tex->h);
+                if (!(std::fabs(u) < 1e8f && std::fabs(w) < 1e8f)) {
+                    return false;
+                }
+                corner[j].u = static_cast<int>(u);
+                corner[j].v = static_cast<int>(w);
+            }
+        }
+        FillTriangleSpans(target, corner[0], corner[1], corner[2], triangleBlend,
+                          tex ? &spanTexture : nullptr);
+        return true;
+    };
     RectScan scan{vertices, texture != nullptr};
     int prev[3] = {-1, -1, -1};
     std::size_t start = 0; // first index of the triangle held in prev
@@ -768,16 +797,24 @@ std::size_t Graphics::DrawRectanglesDirect(SDL_Surface& surface, const Texture* 
             continue;
         }
         int A = 0, B = 0, C = 0, C2 = 0;
-        if (!scan.Quad(prev, k, A, B, C, C2)) {
-            return start;
-        }
+        bool quad = scan.Quad(prev, k, A, B, C, C2);
         const Vertex& va = vertices[static_cast<std::size_t>(A)];
         const Vertex& vb = vertices[static_cast<std::size_t>(B)];
         Color32 color = va.color;
         for (int corner : {B, C, C2}) {
-            if (!(vertices[static_cast<std::size_t>(corner)].color == color)) {
+            quad = quad && vertices[static_cast<std::size_t>(corner)].color == color;
+        }
+        if (!quad) {
+            // SDL draws the held triangle as a triangle and holds this one.
+            if (!triangle(prev)) {
                 return start;
             }
+            std::copy(k, k + 3, prev);
+            start = i;
+            continue;
+        }
+        if (blend != BlendMode::Opaque && blend != BlendMode::Alpha) {
+            return start;
         }
         float dx = va.position.x, dy = va.position.y;
         float dw = vb.position.x - dx, dh = vb.position.y - dy;
@@ -833,7 +870,10 @@ std::size_t Graphics::DrawRectanglesDirect(SDL_Surface& surface, const Texture* 
         }
         prev[0] = -1;
     }
-    return prev[0] == -1 ? count : start;
+    if (prev[0] != -1 && !triangle(prev)) {
+        return start;
+    }
+    return count;
 }
 
 void Graphics::DrawText(std::string_view text, const TextSettings& settings, const Rect& box, Color color) {

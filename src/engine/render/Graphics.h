@@ -185,8 +185,8 @@ public:
     int Triangles() const { return m_triangles; }
 
     /// Headless drawing whose frame is the off-screen surface itself (its size, shown whole) fills
-    /// upright rectangles of triangles, rectangles and the clear with its own spans, written
-    /// straight into the surface with SDL's arithmetic; everything else goes to SDL's rasteriser.
+    /// triangles, rectangles and the clear with its own spans, written straight into the surface
+    /// with SDL's coverage and arithmetic; what it cannot match (scaled pictures) goes to SDL.
     /// Off: everything goes to SDL (for comparisons). On by default.
     void SetSpanFill(bool on) { m_spanFill = on; }
     bool SpanFill() const { return m_spanFill; }
@@ -197,11 +197,12 @@ private:
     bool WantsDirectFrame(int width, int height) const;
     /// The surface drawn into directly when spans may be used now, else null.
     SDL_Surface* SpanSurface() const;
-    /// Draws what it can of a triangle list as rectangles into `surface`; returns the index of
-    /// the first triangle left for SDL (count when none is).
-    std::size_t DrawRectanglesDirect(SDL_Surface& surface, const Texture* texture,
-                                     std::span<const Vertex> vertices, std::span<const int> indices,
-                                     BlendMode blend);
+    /// Draws what it can of a triangle list into `surface` as SDL would (rectangles as rectangles,
+    /// the rest as triangles); returns the index of the first triangle left for SDL (count when
+    /// none is).
+    std::size_t DrawSpansDirect(SDL_Surface& surface, const Texture* texture,
+                                std::span<const Vertex> vertices, std::span<const int> indices,
+                                BlendMode blend);
     RectInt SpanClip() const;
     void ApplyClip();
     void SetBlend(SDL_Texture* texture, BlendMode blend);

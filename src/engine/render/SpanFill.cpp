@@ -103,6 +103,60 @@ void FillOver(const SpanTarget& t, const RectInt& r, std::uint32_t premultiplied
     }
 }
 
+/// The edge function of a against b at c, in the doubled coordinates SDL's filler works in.
+inline std::int64_t Cross(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by, std::int64_t cx,
+                          std::int64_t cy) {
+    return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+}
+
+/// Whether the edge a-b is a top or left edge (pixel centres on it are covered).
+inline bool TopLeft(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by, bool clockwise) {
+    return clockwise ? (ay == by && ax < bx) || by < ay : (ay == by && bx < ax) || ay < by;
+}
+
+inline std::int64_t FloorDiv(std::int64_t n, std::int64_t d) {
+    return n >= 0 ? n / d : -((-n + d - 1) / d);
+}
+
+/// SDL's generic blend of a (modulated) source pixel over a target pixel, as its slow and
+/// generated blitters do it: blending and adding premultiply the source by its alpha.
+inline std::uint32_t BlendGeneric(unsigned sa, unsigned sr, unsigned sg, unsigned sb, std::uint32_t d,
+                                  TriangleBlend blend) {
+    if ((blend == TriangleBlend::Blend || blend == TriangleBlend::Add) && sa < 255) {
+        sr = sr * sa / 255u;
+        sg = sg * sa / 255u;
+        sb = sb * sa / 255u;
+    }
+    switch (blend) {
+    case TriangleBlend::None:
+        break;
+    case TriangleBlend::Blend: {
+        unsigned n = 255u - sa;
+        return Pack(sa + n * A(d) / 255u, sr + n * R(d) / 255u, sg + n * G(d) / 255u, sb + n * B(d) / 255u);
+    }
+    case TriangleBlend::Add:
+        return Pack(A(d), std::min(255u, sr + R(d)), std::min(255u, sg + G(d)), std::min(255u, sb + B(d)));
+    case TriangleBlend::Mod:
+        return Pack(A(d), sr * R(d) / 255u, sg * G(d) / 255u, sb * B(d) / 255u);
+    }
+    return Pack(sa, sr, sg, sb);
+}
+
+/// One edge's limit on a row: the pixels x (from the row's start) with w + x * step + bias >= 0
+/// narrow [lo, hi).
+inline void Narrow(std::int64_t w, std::int64_t step, std::int64_t bias, std::int64_t& lo, std::int64_t& hi) {
+    std::int64_t k = w + bias;
+    if (step == 0) {
+        if (k < 0) {
+            hi = lo;
+        }
+    } else if (step > 0) {
+        lo = std::max(lo, -FloorDiv(k, step));
+    } else {
+        hi = std::min(hi, FloorDiv(k, -step) + 1);
+    }
+}
+
 } // namespace
 
 void FillSpans(const SpanTarget& t, RectInt rect, std::uint32_t argb, SpanMode mode, SpanColor color) {
@@ -205,6 +259,126 @@ void BlitSpans(const SpanTarget& t, const std::uint32_t* source, int sourcePitch
                 row[x] = ModulateBlend(src[x], row[x], color);
             }
             break;
+        }
+    }
+}
+
+void FillTriangleSpans(const SpanTarget& t, const SpanVertex& a, const SpanVertex& b, const SpanVertex& c,
+                       TriangleBlend blend, const SpanTexture* texture) {
+    // Doubled coordinates put pixel centres on whole numbers, as SDL's one bit of fixed point does.
+    const std::int64_t ax = 2 * std::int64_t{a.x}, ay = 2 * std::int64_t{a.y};
+    const std::int64_t bx = 2 * std::int64_t{b.x}, by = 2 * std::int64_t{b.y};
+    const std::int64_t cx = 2 * std::int64_t{c.x}, cy = 2 * std::int64_t{c.y};
+    std::int64_t area = Cross(ax, ay, bx, by, cx, cy);
+    if (area == 0) {
+        return;
+    }
+    // The bounding box in whole pixels, cut to the clip.
+    int x0 = std::max(std::min({a.x, b.x, c.x}), t.clip.x);
+    int x1 = std::min(std::max({a.x, b.x, c.x}), t.clip.x + t.clip.w);
+    int y0 = std::max(std::min({a.y, b.y, c.y}), t.clip.y);
+    int y1 = std::min(std::max({a.y, b.y, c.y}), t.clip.y + t.clip.h);
+    if (x1 <= x0 || y1 <= y0) {
+        return;
+    }
+    const bool clockwise = area > 0;
+    area = clockwise ? area : -area;
+    const std::int64_t sign = clockwise ? 1 : -1;
+    // Steps of the three edge functions per pixel along x and along y.
+    const std::int64_t sx0 = sign * 2 * (by - cy), sx1 = sign * 2 * (cy - ay), sx2 = sign * 2 * (ay - by);
+    const std::int64_t sy0 = sign * 2 * (cx - bx), sy1 = sign * 2 * (ax - cx), sy2 = sign * 2 * (bx - ax);
+    const std::int64_t px = 2 * std::int64_t{x0} + 1, py = 2 * std::int64_t{y0} + 1;
+    std::int64_t row0 = sign * Cross(bx, by, cx, cy, px, py);
+    std::int64_t row1 = sign * Cross(cx, cy, ax, ay, px, py);
+    std::int64_t row2 = sign * Cross(ax, ay, bx, by, px, py);
+    const std::int64_t bias0 = TopLeft(bx, by, cx, cy, clockwise) ? 0 : -1;
+    const std::int64_t bias1 = TopLeft(cx, cy, ax, ay, clockwise) ? 0 : -1;
+    const std::int64_t bias2 = TopLeft(ax, ay, bx, by, clockwise) ? 0 : -1;
+
+    const Color32 c0 = a.color, c1 = b.color, c2 = c.color;
+    const bool uniform = c0 == c1 && c1 == c2;
+    auto channel = [&](std::int64_t w0, std::int64_t w1, std::int64_t w2, std::uint8_t k0, std::uint8_t k1,
+                       std::uint8_t k2) -> unsigned {
+        if (k0 == k1 && k1 == k2) {
+            return k0; // what the division would give, without it
+        }
+        return static_cast<unsigned>((w0 * k0 + w1 * k1 + w2 * k2) / area);
+    };
+
+    // Texels: the corners' texels, those on the far side of the texel box moved one in, as SDL does
+    // so that the interpolation never reaches past the last texel it covers.
+    std::int64_t u0 = a.u, u1 = b.u, u2 = c.u, v0 = a.v, v1 = b.v, v2 = c.v;
+    bool modColor = false, modAlpha = false, rawTexels = false;
+    if (texture) {
+        std::int64_t uMin = std::min({u0, u1, u2}), uMax = std::max({u0, u1, u2});
+        std::int64_t vMin = std::min({v0, v1, v2}), vMax = std::max({v0, v1, v2});
+        for (std::int64_t* u : {&u0, &u1, &u2}) {
+            *u -= uMax > uMin && *u == uMax ? 1 : 0;
+        }
+        for (std::int64_t* v : {&v0, &v1, &v2}) {
+            *v -= vMax > vMin && *v == vMax ? 1 : 0;
+        }
+        modColor = (c0.r & c0.g & c0.b & c1.r & c1.g & c1.b & c2.r & c2.g & c2.b) != 255;
+        modAlpha = (c0.a & c1.a & c2.a) != 255;
+        rawTexels = blend == TriangleBlend::None && uniform && !modColor && !modAlpha;
+    }
+    const std::uint32_t flat = Pack(c0.a, c0.r, c0.g, c0.b);
+
+    for (int y = y0; y < y1; ++y, row0 += sy0, row1 += sy1, row2 += sy2) {
+        std::int64_t lo = 0, hi = x1 - x0;
+        Narrow(row0, sx0, bias0, lo, hi);
+        Narrow(row1, sx1, bias1, lo, hi);
+        Narrow(row2, sx2, bias2, lo, hi);
+        if (lo >= hi) {
+            continue;
+        }
+        std::uint32_t* out = t.pixels + static_cast<std::ptrdiff_t>(y) * t.pitch + x0;
+        if (!texture && uniform) {
+            if (blend == TriangleBlend::None) {
+                std::fill(out + lo, out + hi, flat);
+                continue;
+            }
+            for (std::int64_t x = lo; x < hi; ++x) {
+                out[x] = blend == TriangleBlend::Blend ? PixelAlpha(flat, out[x])
+                                                       : BlendGeneric(c0.a, c0.r, c0.g, c0.b, out[x], blend);
+            }
+            continue;
+        }
+        for (std::int64_t x = lo; x < hi; ++x) {
+            std::int64_t w0 = row0 + x * sx0, w1 = row1 + x * sx1, w2 = row2 + x * sx2;
+            unsigned ka = c0.a, kr = c0.r, kg = c0.g, kb = c0.b;
+            if (!uniform) {
+                kr = channel(w0, w1, w2, c0.r, c1.r, c2.r);
+                kg = channel(w0, w1, w2, c0.g, c1.g, c2.g);
+                kb = channel(w0, w1, w2, c0.b, c1.b, c2.b);
+                ka = channel(w0, w1, w2, c0.a, c1.a, c2.a);
+            }
+            if (!texture) {
+                std::uint32_t p = Pack(ka, kr, kg, kb);
+                out[x] = blend == TriangleBlend::None    ? p
+                         : blend == TriangleBlend::Blend ? PixelAlpha(p, out[x])
+                                                         : BlendGeneric(ka, kr, kg, kb, out[x], blend);
+                continue;
+            }
+            std::int64_t su = (w0 * (u0 - u2) + w1 * (u1 - u2) + u2 * area) / area;
+            std::int64_t sv = (w0 * (v0 - v2) + w1 * (v1 - v2) + v2 * area) / area;
+            su = std::clamp<std::int64_t>(su, 0, texture->width - 1);
+            sv = std::clamp<std::int64_t>(sv, 0, texture->height - 1);
+            std::uint32_t s = texture->pixels[sv * texture->pitch + su];
+            if (rawTexels) {
+                out[x] = s;
+                continue;
+            }
+            unsigned sa = A(s), sr = R(s), sg = G(s), sb = B(s);
+            if (modColor) {
+                sr = sr * kr / 255u;
+                sg = sg * kg / 255u;
+                sb = sb * kb / 255u;
+            }
+            if (modAlpha) {
+                sa = sa * ka / 255u;
+            }
+            out[x] = BlendGeneric(sa, sr, sg, sb, out[x], blend);
         }
     }
 }

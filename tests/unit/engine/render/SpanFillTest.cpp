@@ -173,6 +173,35 @@ TEST_F(SpanFill, DrawsWhatSdlDraws) {
              AddRect(t, {45, 30, 12, 10}, tints[1]);
              g.DrawTriangles(picture.get(), t, {});
          }},
+        {"triangles of every blend: flat and shaded, textured, rotated quads, fans reaching off the target",
+         [&](Graphics& g) {
+             const BlendMode blends[] = {BlendMode::Alpha, BlendMode::Additive, BlendMode::Opaque,
+                                         BlendMode::Multiply};
+             float y = -4.5f;
+             for (BlendMode blend : blends) {
+                 Color32 k0 = Color32::From(tints[3]), k1 = Color32::From({1, 0.2f, 0.1f, 0.8f}),
+                         k2 = Color32::From({0.1f, 0.9f, 1, 0.05f});
+                 const Vertex shaded[] = {{{-7.3f, y}, k0, {0, 0}},
+                                          {{60.8f, y + 5.5f}, k1, {1, 0}},
+                                          {{20.2f, y + 21.7f}, k2, {0.3f, 1}}};
+                 g.DrawTriangles(nullptr, shaded, {}, blend);
+                 g.DrawTriangles(picture.get(), shaded, {}, blend);
+                 // A rotated line: two triangles that are no rectangle.
+                 g.DrawLine({50, y + 3}, {95, y + 14}, 3.5f, tints[blend == BlendMode::Opaque ? 0 : 2],
+                            blend);
+                 Vec2 corners[4] = {{70, y}, {90, y + 6}, {84, y + 20}, {64, y + 14}};
+                 g.DrawQuad(glyph.get(), corners, {0, 0, 1, 1}, tints[1], blend);
+                 y += 17;
+             }
+             // A fan far beyond the target, cut to the band around it first.
+             Color32 k = Color32::From(tints[2]);
+             const Vertex wide[] = {
+                 {{48, 32}, k, {0, 0}}, {{9000, -500}, k, {1, 0}}, {{9000, 9000}, k, {1, 1}}};
+             g.DrawTriangles(nullptr, wide, {});
+             g.PushClip({20.5f, 10, 40, 30});
+             g.DrawTriangles(backdrop.get(), std::span<const Vertex>(wide), {}, BlendMode::Opaque);
+             g.PopClip();
+         }},
         {"clears and filled rectangles",
          [&](Graphics& g) {
              g.PushClip({5.5f, 4, 60, 50.5f});
