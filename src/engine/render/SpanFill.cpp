@@ -157,6 +157,24 @@ inline void Narrow(std::int64_t w, std::int64_t step, std::int64_t bias, std::in
     }
 }
 
+/// n / d (d > 0) at the start of a row and again after each step of `step`: the quotient and the
+/// remainder move by the step's own, so no pixel divides. Equal to C's division for n >= 0.
+struct RowStep {
+    std::int64_t q, r, dq, dr, d;
+    RowStep(std::int64_t n, std::int64_t step, std::int64_t divisor)
+        : q(FloorDiv(n, divisor)), r(n - q * divisor), dq(FloorDiv(step, divisor)), dr(step - dq * divisor),
+          d(divisor) {}
+    bool Flat() const { return dq == 0 && dr == 0; }
+    void Next() {
+        q += dq;
+        r += dr;
+        if (r >= d) {
+            r -= d;
+            ++q;
+        }
+    }
+};
+
 } // namespace
 
 void FillSpans(const SpanTarget& t, RectInt rect, std::uint32_t argb, SpanMode mode, SpanColor color) {
@@ -297,14 +315,6 @@ void FillTriangleSpans(const SpanTarget& t, const SpanVertex& a, const SpanVerte
 
     const Color32 c0 = a.color, c1 = b.color, c2 = c.color;
     const bool uniform = c0 == c1 && c1 == c2;
-    auto channel = [&](std::int64_t w0, std::int64_t w1, std::int64_t w2, std::uint8_t k0, std::uint8_t k1,
-                       std::uint8_t k2) -> unsigned {
-        if (k0 == k1 && k1 == k2) {
-            return k0; // what the division would give, without it
-        }
-        return static_cast<unsigned>((w0 * k0 + w1 * k1 + w2 * k2) / area);
-    };
-
     // Texels: the corners' texels, those on the far side of the texel box moved one in, as SDL does
     // so that the interpolation never reaches past the last texel it covers.
     std::int64_t u0 = a.u, u1 = b.u, u2 = c.u, v0 = a.v, v1 = b.v, v2 = c.v;
@@ -322,7 +332,24 @@ void FillTriangleSpans(const SpanTarget& t, const SpanVertex& a, const SpanVerte
         modAlpha = (c0.a & c1.a & c2.a) != 255;
         rawTexels = blend == TriangleBlend::None && uniform && !modColor && !modAlpha;
     }
-    const std::uint32_t flat = Pack(c0.a, c0.r, c0.g, c0.b);
+    // Blending an opaque colour replaces the target: the per-pixel alpha blend copies at alpha 255.
+    if (!texture && blend == TriangleBlend::Blend && (c0.a & c1.a & c2.a) == 255) {
+        blend = TriangleBlend::None;
+    }
+    // One colour over a span of one row, as the blend says.
+    auto spanOf = [blend](std::uint32_t* out, std::int64_t lo, std::int64_t hi, std::uint32_t p) {
+        if (blend == TriangleBlend::None) {
+            std::fill(out + lo, out + hi, p);
+        } else if (blend == TriangleBlend::Blend) {
+            for (std::int64_t x = lo; x < hi; ++x) {
+                out[x] = PixelAlpha(p, out[x]);
+            }
+        } else {
+            for (std::int64_t x = lo; x < hi; ++x) {
+                out[x] = BlendGeneric(A(p), R(p), G(p), B(p), out[x], blend);
+            }
+        }
+    };
 
     for (int y = y0; y < y1; ++y, row0 += sy0, row1 += sy1, row2 += sy2) {
         std::int64_t lo = 0, hi = x1 - x0;
@@ -334,49 +361,52 @@ void FillTriangleSpans(const SpanTarget& t, const SpanVertex& a, const SpanVerte
         }
         std::uint32_t* out = t.pixels + static_cast<std::ptrdiff_t>(y) * t.pitch + x0;
         if (!texture && uniform) {
-            if (blend == TriangleBlend::None) {
-                std::fill(out + lo, out + hi, flat);
+            spanOf(out, lo, hi, Pack(c0.a, c0.r, c0.g, c0.b));
+            continue;
+        }
+        // Colours and texels at the span's start, then stepped along it without dividing.
+        const std::int64_t w0 = row0 + lo * sx0, w1 = row1 + lo * sx1, w2 = row2 + lo * sx2;
+        auto along = [&](std::int64_t k0, std::int64_t k1, std::int64_t k2, std::int64_t k = 0) {
+            return RowStep(w0 * k0 + w1 * k1 + w2 * k2 + k * area, sx0 * k0 + sx1 * k1 + sx2 * k2, area);
+        };
+        RowStep kr = along(c0.r, c1.r, c2.r), kg = along(c0.g, c1.g, c2.g), kb = along(c0.b, c1.b, c2.b),
+                ka = along(c0.a, c1.a, c2.a);
+        if (!texture) {
+            if (kr.Flat() && kg.Flat() && kb.Flat() && ka.Flat()) {
+                // Shaded only across rows (a vertical gradient): one colour along this one.
+                spanOf(out, lo, hi,
+                       Pack(static_cast<unsigned>(ka.q), static_cast<unsigned>(kr.q),
+                            static_cast<unsigned>(kg.q), static_cast<unsigned>(kb.q)));
                 continue;
             }
-            for (std::int64_t x = lo; x < hi; ++x) {
-                out[x] = blend == TriangleBlend::Blend ? PixelAlpha(flat, out[x])
-                                                       : BlendGeneric(c0.a, c0.r, c0.g, c0.b, out[x], blend);
+            for (std::int64_t x = lo; x < hi; ++x, kr.Next(), kg.Next(), kb.Next(), ka.Next()) {
+                auto r = static_cast<unsigned>(kr.q), g = static_cast<unsigned>(kg.q),
+                     bl = static_cast<unsigned>(kb.q), al = static_cast<unsigned>(ka.q);
+                std::uint32_t p = Pack(al, r, g, bl);
+                out[x] = blend == TriangleBlend::None    ? p
+                         : blend == TriangleBlend::Blend ? PixelAlpha(p, out[x])
+                                                         : BlendGeneric(al, r, g, bl, out[x], blend);
             }
             continue;
         }
-        for (std::int64_t x = lo; x < hi; ++x) {
-            std::int64_t w0 = row0 + x * sx0, w1 = row1 + x * sx1, w2 = row2 + x * sx2;
-            unsigned ka = c0.a, kr = c0.r, kg = c0.g, kb = c0.b;
-            if (!uniform) {
-                kr = channel(w0, w1, w2, c0.r, c1.r, c2.r);
-                kg = channel(w0, w1, w2, c0.g, c1.g, c2.g);
-                kb = channel(w0, w1, w2, c0.b, c1.b, c2.b);
-                ka = channel(w0, w1, w2, c0.a, c1.a, c2.a);
-            }
-            if (!texture) {
-                std::uint32_t p = Pack(ka, kr, kg, kb);
-                out[x] = blend == TriangleBlend::None    ? p
-                         : blend == TriangleBlend::Blend ? PixelAlpha(p, out[x])
-                                                         : BlendGeneric(ka, kr, kg, kb, out[x], blend);
-                continue;
-            }
-            std::int64_t su = (w0 * (u0 - u2) + w1 * (u1 - u2) + u2 * area) / area;
-            std::int64_t sv = (w0 * (v0 - v2) + w1 * (v1 - v2) + v2 * area) / area;
-            su = std::clamp<std::int64_t>(su, 0, texture->width - 1);
-            sv = std::clamp<std::int64_t>(sv, 0, texture->height - 1);
-            std::uint32_t s = texture->pixels[sv * texture->pitch + su];
+        RowStep su = along(u0 - u2, u1 - u2, 0, u2), sv = along(v0 - v2, v1 - v2, 0, v2);
+        for (std::int64_t x = lo; x < hi;
+             ++x, kr.Next(), kg.Next(), kb.Next(), ka.Next(), su.Next(), sv.Next()) {
+            std::int64_t u = std::clamp<std::int64_t>(su.q, 0, texture->width - 1);
+            std::int64_t v = std::clamp<std::int64_t>(sv.q, 0, texture->height - 1);
+            std::uint32_t s = texture->pixels[v * texture->pitch + u];
             if (rawTexels) {
                 out[x] = s;
                 continue;
             }
             unsigned sa = A(s), sr = R(s), sg = G(s), sb = B(s);
             if (modColor) {
-                sr = sr * kr / 255u;
-                sg = sg * kg / 255u;
-                sb = sb * kb / 255u;
+                sr = sr * static_cast<unsigned>(kr.q) / 255u;
+                sg = sg * static_cast<unsigned>(kg.q) / 255u;
+                sb = sb * static_cast<unsigned>(kb.q) / 255u;
             }
             if (modAlpha) {
-                sa = sa * ka / 255u;
+                sa = sa * static_cast<unsigned>(ka.q) / 255u;
             }
             out[x] = BlendGeneric(sa, sr, sg, sb, out[x], blend);
         }

@@ -193,6 +193,13 @@ TEST_F(SpanFill, DrawsWhatSdlDraws) {
                  g.DrawQuad(glyph.get(), corners, {0, 0, 1, 1}, tints[1], blend);
                  y += 17;
              }
+             // An opaque vertical gradient (one colour a row) and a shaded one blended over it.
+             for (float a : {1.0f, 0.6f}) {
+                 std::vector<Vertex> v;
+                 AddRect(v, {4.5f + 40 * (1 - a), 8, 33.3f, 50.6f}, {0.1f, 0.5f, 0.9f, a});
+                 v[2].color = v[3].color = v[4].color = Color32::From({0.9f, 0.2f, 0.1f, a});
+                 g.DrawTriangles(nullptr, v, {});
+             }
              // A fan far beyond the target, cut to the band around it first.
              Color32 k = Color32::From(tints[2]);
              const Vertex wide[] = {
