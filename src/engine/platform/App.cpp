@@ -129,6 +129,14 @@ bool App::Init() {
         PumpEvents();
         Assets::Update();
     });
+    if (!m_options.frameLog.empty()) {
+        m_frameLog = std::make_unique<FrameLog>();
+        std::string error;
+        if (!m_frameLog->Open(m_options.frameLog, error)) {
+            Log::Error(error);
+            return false;
+        }
+    }
     m_render = m_scene->AddService(std::make_unique<RenderSystem>(*m_scene, *m_graphics));
     m_render->Install(*m_loop);
     Screen::SetResolutionHandler([this](int w, int h, bool) { OnResolutionRequest(w, h); });
@@ -362,6 +370,12 @@ void App::HandleEvent(const SDL_Event& e) {
     }
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
+        if (e.key.keysym.sym == SDLK_F3) {
+            if (e.type == SDL_KEYDOWN && e.key.repeat == 0) {
+                ToggleFrameOverlay();
+            }
+            break;
+        }
         Key key{};
         if (MapKey(e.key.keysym.sym, key)) {
             Input::OnKey(key, e.type == SDL_KEYDOWN);
@@ -400,6 +414,38 @@ double App::NextFrameTime() {
     return dt;
 }
 
+void App::RecordFrameTimes() {
+    const FrameTiming& t = m_loop->LastTiming();
+    double present = std::min(t.render, m_graphics->LastPresentMicros());
+    m_lastSample = {t.update, t.physics, t.render - present, present};
+    if (m_frameLog) {
+        m_frameLog->Add(m_frames, m_lastSample);
+    }
+}
+
+void App::ToggleFrameOverlay() {
+    if (m_frameOverlay != 0) {
+        m_render->RemoveOverlay(m_frameOverlay);
+        m_frameOverlay = 0;
+        return;
+    }
+    // Above every canvas: the last frame's times, as --frame-log writes them.
+    m_frameOverlay = m_render->AddOverlay(
+        [this](Graphics& g) {
+            char text[160];
+            std::snprintf(
+                text, sizeof text, "frame %.1f ms\nupdate %.1f  physics %.1f\ndraw %.1f  present %.1f",
+                m_lastSample.Total() / 1000.0, m_lastSample.update / 1000.0, m_lastSample.physics / 1000.0,
+                m_lastSample.draw / 1000.0, m_lastSample.present / 1000.0);
+            TextSettings settings;
+            settings.pixelSize = 16;
+            Rect box{8, 8, 250, 66};
+            g.FillRect(box, {0, 0, 0, 0.6f});
+            g.DrawText(text, settings, {box.x + 6, box.y + 4, box.w - 12, box.h - 8}, {0.6f, 1, 0.6f, 1});
+        },
+        1 << 30);
+}
+
 bool App::Step() {
     if (m_quit) {
         return false;
@@ -407,6 +453,7 @@ bool App::Step() {
     std::uint64_t start = SDL_GetPerformanceCounter();
     m_loop->Frame(NextFrameTime());
     ++m_frames;
+    RecordFrameTimes();
     if (!m_options.headless) {
         // Vsync paces a 60 Hz display; without it, or on faster displays, wait out the rest of
         // the frame so the game runs at its target rate.
@@ -431,6 +478,10 @@ int App::Run() {
         Step();
     }
     m_scene->SendApplicationQuit();
+    if (m_frameLog) {
+        std::fputs(m_frameLog->Summary().c_str(), stdout);
+        std::fflush(stdout);
+    }
     if (!m_options.screenshot.empty()) {
         std::error_code ec;
         if (!std::filesystem::exists(m_options.screenshot, ec)) {

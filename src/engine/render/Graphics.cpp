@@ -11,6 +11,7 @@
 #include <SDL_surface.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 
@@ -190,6 +191,7 @@ void Graphics::BeginFrame() {
 }
 
 void Graphics::EndFrame() {
+    const auto presentStart = std::chrono::steady_clock::now();
     SDL_SetRenderTarget(m_renderer, nullptr);
     m_target = nullptr;
     m_onFrame = false;
@@ -214,6 +216,8 @@ void Graphics::EndFrame() {
         }
     }
     SDL_RenderPresent(m_renderer);
+    m_presentMicros =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - presentStart).count();
     ++m_frameCount;
     if (m_frameCount % 120 == 0) {
         PruneTextures();

@@ -114,6 +114,9 @@ public:
     void CaptureNextFrame(std::filesystem::path file) { m_captureFile = std::move(file); }
     /// Number of frames ended.
     std::uint64_t FrameCount() const { return m_frameCount; }
+    /// Wall time the last EndFrame took to show the frame (copy to the output and present, vsync
+    /// wait included), in microseconds.
+    double LastPresentMicros() const { return m_presentMicros; }
 
     // State.
     /// Limits drawing to `rect` (pixels of the current target), intersected with the clip below.
@@ -228,6 +231,7 @@ private:
     std::shared_ptr<Texture> m_white, m_dot;
     std::filesystem::path m_captureFile;
     std::uint64_t m_frameCount = 0;
+    double m_presentMicros = 0;
     int m_drawCalls = 0, m_triangles = 0;
 
     // Bloom scratch.
