@@ -139,6 +139,8 @@ bool App::Init() {
     }
     m_render = m_scene->AddService(std::make_unique<RenderSystem>(*m_scene, *m_graphics));
     m_render->Install(*m_loop);
+    // A window shows its last picture until a frame differs; headless runs draw every frame.
+    m_render->SetSkipUnchanged(!m_options.headless);
     Screen::SetResolutionHandler([this](int w, int h, bool) { OnResolutionRequest(w, h); });
     InputField::SetTextInputHandler([this](bool active, Rect area) { OnTextInput(active, area); });
     UpdateLayout();
@@ -302,11 +304,25 @@ void App::HandleEvent(const SDL_Event& e) {
         break;
     case SDL_RENDER_DEVICE_RESET:
         m_graphics->DropGpuTextures();
+        m_render->Invalidate();
+        break;
+    case SDL_RENDER_TARGETS_RESET:
+        m_render->Invalidate();
         break;
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             UpdateLayout();
+            m_render->Invalidate();
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            m_render->Invalidate();
+            break;
+        case SDL_WINDOWEVENT_HIDDEN:
+            m_render->SetHidden(true);
+            break;
+        case SDL_WINDOWEVENT_SHOWN:
+            m_render->SetHidden(m_minimised);
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             m_scene->SendApplicationFocus(true);
@@ -319,6 +335,7 @@ void App::HandleEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT_MINIMIZED:
             if (!m_minimised) {
                 m_minimised = true;
+                m_render->SetHidden(true); // nothing to see: nothing is drawn
                 m_scene->SendApplicationPause(true);
             }
             break;
@@ -328,6 +345,7 @@ void App::HandleEvent(const SDL_Event& e) {
                 m_minimised = false;
                 m_scene->SendApplicationPause(false);
             }
+            m_render->SetHidden(false);
             break;
         default:
             break;

@@ -175,7 +175,37 @@ Vec2 Graphics::OutputSize() const {
     return {static_cast<float>(w), static_cast<float>(h)};
 }
 
+void Graphics::BeginHash() {
+    m_hashing = true;
+    m_hash = 14695981039346656037ull; // FNV-1a
+}
+
+std::uint64_t Graphics::EndHash() {
+    m_hashing = false;
+    return m_hash == 0 ? 1 : m_hash;
+}
+
+void Graphics::Mix(const void* data, std::size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    std::uint64_t h = m_hash;
+    for (std::size_t i = 0; i < size; ++i) {
+        h = (h ^ p[i]) * 1099511628211ull;
+    }
+    m_hash = h;
+}
+
+void Graphics::MixTexture(const Texture* texture) {
+    std::uint64_t id[2] = {texture ? texture->Id() : 0, texture ? texture->Version() : 0};
+    Mix(id, sizeof id);
+}
+
 void Graphics::BeginFrame() {
+    if (m_hashing) {
+        MixValue(m_width);
+        MixValue(m_height);
+        m_clips.clear();
+        return;
+    }
     m_drawCalls = 0;
     m_triangles = 0;
     SetRenderTarget(nullptr);
@@ -191,6 +221,9 @@ void Graphics::BeginFrame() {
 }
 
 void Graphics::EndFrame() {
+    if (m_hashing) {
+        return;
+    }
     const auto presentStart = std::chrono::steady_clock::now();
     SDL_SetRenderTarget(m_renderer, nullptr);
     m_target = nullptr;
@@ -228,7 +261,11 @@ void Graphics::EndFrame() {
 
 void Graphics::SetRenderTarget(RenderTarget* target) {
     SDL_Texture* t = target ? target->m_texture : m_frame;
-    SDL_SetRenderTarget(m_renderer, t);
+    if (m_hashing) {
+        MixValue(target);
+    } else {
+        SDL_SetRenderTarget(m_renderer, t);
+    }
     m_target = t;
     m_onFrame = target == nullptr;
     m_targetW = target ? target->m_width : m_width;
@@ -272,6 +309,11 @@ Rect Graphics::ClipRect() const {
 }
 
 void Graphics::ApplyClip() {
+    if (m_hashing) {
+        Rect c = m_clips.empty() ? Rect{} : m_clips.back();
+        MixValue(c);
+        return;
+    }
     if (m_clips.empty()) {
         SDL_RenderSetClipRect(m_renderer, nullptr);
         return;
@@ -312,6 +354,10 @@ std::uint32_t Argb(Color c) {
 } // namespace
 
 void Graphics::Clear(Color color) {
+    if (m_hashing) {
+        MixValue(color);
+        return;
+    }
     Rect r = ClipRect();
     if (SDL_Surface* s = SpanSurface()) {
         SpanTarget t{static_cast<std::uint32_t*>(s->pixels), s->pitch / 4, s->w, s->h, SpanClip()};
@@ -327,6 +373,12 @@ void Graphics::Clear(Color color) {
 }
 
 void Graphics::FillRect(const Rect& rect, Color color, BlendMode blend) {
+    if (m_hashing) {
+        MixValue(rect);
+        MixValue(color);
+        MixValue(blend);
+        return;
+    }
     // Sizes SDL could not turn into whole pixels either are left to it.
     auto sane = [](float v) { return std::fabs(v) < 1e7f; };
     bool bounded = sane(rect.x) && sane(rect.y) && sane(rect.w) && sane(rect.h);
@@ -360,6 +412,14 @@ void Graphics::DrawLine(Vec2 a, Vec2 b, float width, Color color, BlendMode blen
 
 void Graphics::DrawImage(const Texture& texture, const Rect& target, const Rect* source, Color tint,
                          BlendMode blend) {
+    if (m_hashing) {
+        MixTexture(&texture);
+        MixValue(target);
+        MixValue(source ? *source : Rect{-1, -1, -1, -1});
+        MixValue(tint);
+        MixValue(blend);
+        return;
+    }
     SDL_Texture* t = Upload(texture);
     if (!t) {
         return;
@@ -576,6 +636,13 @@ void ClipTriangle(const Vertex (&tri)[3], Vec2 lo, Vec2 hi, std::vector<Vertex>&
 void Graphics::DrawTriangles(const Texture* texture, std::span<const Vertex> vertices,
                              std::span<const int> indices, BlendMode blend) {
     if (vertices.empty()) {
+        return;
+    }
+    if (m_hashing) {
+        MixTexture(texture);
+        MixValue(blend);
+        Mix(vertices.data(), vertices.size_bytes());
+        Mix(indices.data(), indices.size_bytes());
         return;
     }
     SDL_Texture* t = texture ? Upload(*texture) : nullptr;
@@ -983,6 +1050,11 @@ const Texture& Graphics::SoftDotTexture() {
 }
 
 void Graphics::ApplyBloom(const RectInt& area, const BloomSettings& settings) {
+    if (m_hashing) {
+        MixValue(area);
+        MixValue(settings);
+        return;
+    }
     RectInt a = area;
     a.x = std::max(0, a.x);
     a.y = std::max(0, a.y);

@@ -112,6 +112,8 @@ public:
     void EndFrame();
     /// Saves the next frame's output to a PNG during EndFrame (what a player sees).
     void CaptureNextFrame(std::filesystem::path file) { m_captureFile = std::move(file); }
+    /// A capture is waiting for the next frame to be shown.
+    bool CapturePending() const { return !m_captureFile.empty(); }
     /// Number of frames ended.
     std::uint64_t FrameCount() const { return m_frameCount; }
     /// Wall time the last EndFrame took to show the frame (copy to the output and present, vsync
@@ -183,6 +185,14 @@ public:
     /// Forgets every GPU copy (after the device lost them); they are made again on next use.
     void DropGpuTextures();
 
+    /// Between BeginHash and EndHash nothing is drawn: every drawing call (frames, targets, clips,
+    /// shapes, pictures with their contents' versions, text, bloom) only adds its arguments to a
+    /// hash of the frame, so a frame can be compared with the last one before it is drawn.
+    void BeginHash();
+    /// Ends hashing and returns the hash of the calls since BeginHash (never 0).
+    std::uint64_t EndHash();
+    bool Hashing() const { return m_hashing; }
+
     /// Draw calls and triangles since BeginFrame.
     int DrawCalls() const { return m_drawCalls; }
     int Triangles() const { return m_triangles; }
@@ -239,6 +249,15 @@ private:
     int m_bloomW = 0, m_bloomH = 0;
     std::vector<std::uint32_t> m_bloomPixels;
     std::vector<float> m_bloomA, m_bloomB;
+
+    void Mix(const void* data, std::size_t size);
+    template <class T>
+    void MixValue(const T& v) {
+        Mix(&v, sizeof v);
+    }
+    void MixTexture(const Texture* texture);
+    bool m_hashing = false;
+    std::uint64_t m_hash = 0;
 
     std::vector<Vertex> m_scratch;
     std::vector<int> m_scratchIdx;
