@@ -1150,9 +1150,17 @@ void Graphics::ApplyBloom(const RectInt& area, const BloomSettings& settings) {
         m_bloomPixels[i] = 0xFF000000u | (static_cast<std::uint32_t>(Q(m_bloomA[i * 3])) << 16) |
                            (static_cast<std::uint32_t>(Q(m_bloomA[i * 3 + 1])) << 8) | Q(m_bloomA[i * 3 + 2]);
     }
+    SDL_Rect dst{a.x, a.y, usedW, usedH};
+    if (SDL_Surface* s = SpanSurface()) {
+        // Added straight into the frame with the arithmetic of SDL's linear stretch and add.
+        SpanTarget frame{
+            static_cast<std::uint32_t*>(s->pixels), s->pitch / 4, s->w, s->h, {a.x, a.y, a.w, a.h}};
+        AddStretchedLinear(frame, m_bloomPixels.data(), qw, qw, qh, {a.x, a.y, usedW, usedH});
+        ++m_drawCalls;
+        return;
+    }
     SDL_UpdateTexture(m_bloomGlow, nullptr, m_bloomPixels.data(), qw * 4);
     SDL_SetTextureBlendMode(m_bloomGlow, SDL_BLENDMODE_ADD);
-    SDL_Rect dst{a.x, a.y, usedW, usedH};
     SDL_RenderSetClipRect(m_renderer, &src);
     SDL_RenderCopy(m_renderer, m_bloomGlow, nullptr, &dst);
     ++m_drawCalls;

@@ -160,11 +160,26 @@ inline void Narrow(std::int64_t w, std::int64_t step, std::int64_t bias, std::in
 /// n / d (d > 0) at the start of a row and again after each step of `step`: the quotient and the
 /// remainder move by the step's own, so no pixel divides. Equal to C's division for n >= 0.
 struct RowStep {
-    std::int64_t q, r, dq, dr, d;
-    RowStep(std::int64_t n, std::int64_t step, std::int64_t divisor)
-        : q(FloorDiv(n, divisor)), r(n - q * divisor), dq(FloorDiv(step, divisor)), dr(step - dq * divisor),
-          d(divisor) {}
-    bool Flat() const { return dq == 0 && dr == 0; }
+    std::int64_t q, r, dq, dr, d, step;
+    RowStep(std::int64_t n, std::int64_t step_, std::int64_t divisor)
+        : q(FloorDiv(n, divisor)), r(n - q * divisor), dq(FloorDiv(step_, divisor)), dr(step_ - dq * divisor),
+          d(divisor), step(step_) {}
+    bool Flat() const { return step == 0; }
+    /// How many steps from here (this one included) keep the quotient; at most `most`.
+    std::int64_t Steady(std::int64_t most) const {
+        if (step == 0) {
+            return most;
+        }
+        std::int64_t n = step > 0 ? (d - r - 1) / step + 1 : r / -step + 1;
+        return std::min(most, n);
+    }
+    /// Moves `n` steps on.
+    void Advance(std::int64_t n) {
+        std::int64_t t = r + n * step;
+        std::int64_t k = FloorDiv(t, d);
+        q += k;
+        r = t - k * d;
+    }
     void Next() {
         q += dq;
         r += dr;
@@ -174,6 +189,32 @@ struct RowStep {
         }
     }
 };
+
+/// Where a linear stretch of `src` pixels over `dst` samples: SDL's scaler's start and step in
+/// 16.16 fixed point, and how many target pixels at each end clamp to the first or last pixel.
+struct StretchAxis {
+    std::int64_t start = 0;
+    int step = 0, leftPad = 0, rightPad = 0;
+    StretchAxis(int src, int dst) {
+        step = static_cast<int>((static_cast<std::int64_t>(src) << 16) / dst);
+        // The first target centre (0.5) in source units, rounded as the scaler rounds it, less 0.5.
+        std::int64_t x0 = ((static_cast<std::int64_t>(step) * 0x8000 + 0x8000) >> 16) - 0x8000;
+        start = x0;
+        std::int64_t sum = x0;
+        for (int i = 0; i < dst; ++i, sum += step) {
+            if (sum < 0) {
+                ++leftPad;
+            } else if (static_cast<int>(static_cast<std::uint32_t>(sum) >> 16) > src - 2) {
+                ++rightPad;
+            }
+        }
+    }
+};
+
+constexpr int kStretchOne = 128; // the scaler's 7 bits of weight
+inline int StretchFrac(std::int64_t fp) {
+    return static_cast<int>(static_cast<std::uint32_t>(fp >> 9) & 127u);
+}
 
 } // namespace
 
@@ -281,6 +322,50 @@ void BlitSpans(const SpanTarget& t, const std::uint32_t* source, int sourcePitch
     }
 }
 
+void AddStretchedLinear(const SpanTarget& t, const std::uint32_t* source, int sourcePitch, int sourceW,
+                        int sourceH, RectInt to) {
+    if (to.w <= 0 || to.h <= 0 || sourceW <= 0 || sourceH <= 0) {
+        return;
+    }
+    const StretchAxis ax(sourceW, to.w), ay(sourceH, to.h);
+    std::int64_t sumY = ay.start;
+    for (int i = 0; i < to.h; ++i, sumY += ay.step) {
+        // Rows: the two source rows and the weight of the lower, or one row at the ends.
+        bool padded = i < ay.leftPad || i > to.h - 1 - ay.rightPad;
+        int row = padded ? (i < ay.leftPad ? 0 : sourceH - 1)
+                         : static_cast<int>(static_cast<std::uint32_t>(sumY) >> 16);
+        int fh0 = padded ? 0 : StretchFrac(sumY), fh1 = kStretchOne - fh0;
+        const std::uint32_t* r0 = source + static_cast<std::ptrdiff_t>(row) * sourcePitch;
+        const std::uint32_t* r1 = padded ? r0 : r0 + sourcePitch;
+        std::uint32_t* out = t.pixels + static_cast<std::ptrdiff_t>(to.y + i) * t.pitch + to.x;
+        std::int64_t sumX = ax.start + static_cast<std::int64_t>(ax.leftPad) * ax.step;
+        for (int x = 0; x < to.w; ++x) {
+            int col = 0, fw0 = 0;
+            if (x < ax.leftPad) {
+                col = 0;
+            } else if (x >= to.w - ax.rightPad) {
+                col = sourceW - 2, fw0 = kStretchOne;
+            } else {
+                col = static_cast<int>(static_cast<std::uint32_t>(sumX) >> 16);
+                fw0 = StretchFrac(sumX);
+                sumX += ax.step;
+            }
+            const int fw1 = kStretchOne - fw0;
+            // Both weights kept to the end (14 bits), as the scaler's SSE path does.
+            auto sample = [&](int shift) {
+                auto ch = [&](const std::uint32_t* r, int c) {
+                    return c < 0 || c >= sourceW ? 0u : (r[c] >> shift) & 255u;
+                };
+                unsigned left = fh1 * ch(r0, col) + fh0 * ch(r1, col);
+                unsigned right = fw0 ? fh1 * ch(r0, col + 1) + fh0 * ch(r1, col + 1) : 0u;
+                return std::min(
+                    255u, (left * static_cast<unsigned>(fw1) + right * static_cast<unsigned>(fw0)) >> 14);
+            };
+            out[x] = BlendGeneric(sample(24), sample(16), sample(8), sample(0), out[x], TriangleBlend::Add);
+        }
+    }
+}
+
 void FillTriangleSpans(const SpanTarget& t, const SpanVertex& a, const SpanVertex& b, const SpanVertex& c,
                        TriangleBlend blend, const SpanTexture* texture) {
     // Doubled coordinates put pixel centres on whole numbers, as SDL's one bit of fixed point does.
@@ -372,20 +457,19 @@ void FillTriangleSpans(const SpanTarget& t, const SpanVertex& a, const SpanVerte
         RowStep kr = along(c0.r, c1.r, c2.r), kg = along(c0.g, c1.g, c2.g), kb = along(c0.b, c1.b, c2.b),
                 ka = along(c0.a, c1.a, c2.a);
         if (!texture) {
-            if (kr.Flat() && kg.Flat() && kb.Flat() && ka.Flat()) {
-                // Shaded only across rows (a vertical gradient): one colour along this one.
-                spanOf(out, lo, hi,
+            // Shaded colours change slowly along a row: each run of one colour is one span.
+            for (std::int64_t x = lo; x < hi;) {
+                std::int64_t run = kr.Steady(kg.Steady(kb.Steady(ka.Steady(hi - x))));
+                spanOf(out, x, x + run,
                        Pack(static_cast<unsigned>(ka.q), static_cast<unsigned>(kr.q),
                             static_cast<unsigned>(kg.q), static_cast<unsigned>(kb.q)));
-                continue;
-            }
-            for (std::int64_t x = lo; x < hi; ++x, kr.Next(), kg.Next(), kb.Next(), ka.Next()) {
-                auto r = static_cast<unsigned>(kr.q), g = static_cast<unsigned>(kg.q),
-                     bl = static_cast<unsigned>(kb.q), al = static_cast<unsigned>(ka.q);
-                std::uint32_t p = Pack(al, r, g, bl);
-                out[x] = blend == TriangleBlend::None    ? p
-                         : blend == TriangleBlend::Blend ? PixelAlpha(p, out[x])
-                                                         : BlendGeneric(al, r, g, bl, out[x], blend);
+                x += run;
+                if (x < hi) {
+                    kr.Advance(run);
+                    kg.Advance(run);
+                    kb.Advance(run);
+                    ka.Advance(run);
+                }
             }
             continue;
         }

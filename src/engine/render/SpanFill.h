@@ -49,6 +49,13 @@ void BlendFillSpans(const SpanTarget& target, RectInt rect, Color32 color);
 void BlitSpans(const SpanTarget& target, const std::uint32_t* source, int sourcePitch, int sourceW,
                int sourceH, RectInt from, RectInt to, SpanMode mode, SpanColor color);
 
+/// Stretches the `sourceW` x `sourceH` ARGB8888 picture `source` (`sourcePitch` pixels a row) over
+/// `to` with bilinear filtering and adds it to the target (colours added and cut at 255, the
+/// target's alpha kept), as SDL's linear scaler into a scratch picture and its additive blit
+/// would; `to` must lie inside the clip.
+void AddStretchedLinear(const SpanTarget& target, const std::uint32_t* source, int sourcePitch, int sourceW,
+                        int sourceH, RectInt to);
+
 /// How a triangle's pixels combine with the target, as SDL's blend modes of the same names.
 enum class TriangleBlend : std::uint8_t { None, Blend, Add, Mod };
 

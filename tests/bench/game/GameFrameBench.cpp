@@ -7,6 +7,7 @@
 
 #include "engine/platform/App.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/store/SettingsStore.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,6 +26,14 @@ struct RealGame {
     RealGame() {
         dir = std::filesystem::temp_directory_path() / ("halvex-bench-frame-" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        {
+            // A returning player: the run starts without its first-time tutorial.
+            auto store = engine::SettingsStore::Open((dir / "settings.db").string());
+            for (const char* key : {"IsAgainGame", "IsEndlessToo"}) {
+                store->SetInt(key, 1);
+            }
+        }
         engine::AppOptions options;
         options.headless = true;
         options.windowWidth = 540;

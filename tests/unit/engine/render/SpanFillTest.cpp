@@ -209,6 +209,13 @@ TEST_F(SpanFill, DrawsWhatSdlDraws) {
              g.DrawTriangles(backdrop.get(), std::span<const Vertex>(wide), {}, BlendMode::Opaque);
              g.PopClip();
          }},
+        {"bloom over the whole frame and over a part of it",
+         [&](Graphics& g) {
+             g.DrawLine({4, 10}, {90, 50}, 3, {1, 0.9f, 0.3f, 1});
+             g.FillRect({60, 5, 20, 12}, {0.2f, 1, 1, 1});
+             g.ApplyBloom({0, 0, kW, kH}, {0.5f, 1.2f, 16});
+             g.ApplyBloom({5, 3, 50, 37}, {0.3f, 0.8f, 9});
+         }},
         {"clears and filled rectangles",
          [&](Graphics& g) {
              g.PushClip({5.5f, 4, 60, 50.5f});
