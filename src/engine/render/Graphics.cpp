@@ -1084,28 +1084,42 @@ void Graphics::ApplyBloom(const RectInt& area, const BloomSettings& settings) {
     // Bright pass at full resolution, so thin lines keep their brightness, summed into the
     // quarter-size cells.
     SDL_Rect src{a.x, a.y, a.w, a.h};
-    m_bloomPixels.resize(static_cast<std::size_t>(a.w) * a.h);
-    SDL_RenderFlush(m_renderer);
-    if (SDL_RenderReadPixels(m_renderer, &src, SDL_PIXELFORMAT_ARGB8888, m_bloomPixels.data(), a.w * 4) !=
-        0) {
-        return;
+    // Headless, the frame is read where it lies; otherwise it is read back from the renderer.
+    const std::uint32_t* pixels = nullptr;
+    std::size_t pitch = static_cast<std::size_t>(a.w);
+    if (SDL_Surface* s = SpanSurface()) {
+        pitch = static_cast<std::size_t>(s->pitch / 4);
+        pixels = static_cast<const std::uint32_t*>(s->pixels) + static_cast<std::size_t>(a.y) * pitch + a.x;
+    } else {
+        m_bloomPixels.resize(static_cast<std::size_t>(a.w) * a.h);
+        SDL_RenderFlush(m_renderer);
+        if (SDL_RenderReadPixels(m_renderer, &src, SDL_PIXELFORMAT_ARGB8888, m_bloomPixels.data(), a.w * 4) !=
+            0) {
+            return;
+        }
+        pixels = m_bloomPixels.data();
     }
     std::size_t n = static_cast<std::size_t>(qw) * qh;
     m_bloomA.assign(n * 3, 0.0f);
     m_bloomB.resize(n * 3);
     float t = std::clamp(settings.threshold, 0.0f, 0.99f);
     int tb = static_cast<int>(t * 255.0f);
+    // From 128 up, a pixel with no channel of 128 or more is below the threshold: one test.
+    const std::uint32_t darkMask = tb >= 127 ? 0x808080u : 0xFFFFFFu;
     float gain = std::max(0.0f, settings.intensity) / (1.0f - t) / 16.0f;
     int usedW = qw * 4, usedH = qh * 4;
     for (int y = 0; y < usedH; ++y) {
-        const std::uint32_t* row = m_bloomPixels.data() + static_cast<std::size_t>(y) * a.w;
+        const std::uint32_t* row = pixels + static_cast<std::size_t>(y) * pitch;
         float* cells = m_bloomA.data() + static_cast<std::size_t>(y / 4) * qw * 3;
         for (int x = 0; x < usedW; ++x) {
             std::uint32_t p = row[x];
+            if ((p & darkMask) == 0) {
+                continue; // most of a dark scene
+            }
             int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
             int bright = std::max(r, std::max(g, b));
             if (bright <= tb) {
-                continue; // most of a dark scene
+                continue;
             }
             float k = static_cast<float>(bright - tb) * gain / (static_cast<float>(bright) * 255.0f);
             float* c = cells + static_cast<std::size_t>(x / 4) * 3;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace engine {
 
@@ -328,40 +329,62 @@ void AddStretchedLinear(const SpanTarget& t, const std::uint32_t* source, int so
         return;
     }
     const StretchAxis ax(sourceW, to.w), ay(sourceH, to.h);
+    // Columns: the left source pixel and the weight of the right one, the same for every row.
+    std::vector<int> cols(static_cast<std::size_t>(to.w));
+    std::vector<int> fracs(static_cast<std::size_t>(to.w));
+    std::int64_t sumX = ax.start + static_cast<std::int64_t>(ax.leftPad) * ax.step;
+    for (int x = 0; x < to.w; ++x) {
+        std::size_t i = static_cast<std::size_t>(x);
+        if (x < ax.leftPad) {
+            cols[i] = 0, fracs[i] = 0;
+        } else if (x >= to.w - ax.rightPad) {
+            cols[i] = std::max(0, sourceW - 2), fracs[i] = sourceW > 1 ? kStretchOne : 0;
+        } else {
+            cols[i] = static_cast<int>(static_cast<std::uint32_t>(sumX) >> 16);
+            fracs[i] = StretchFrac(sumX);
+            sumX += ax.step;
+        }
+    }
+    // One row blended between its two source rows: alpha and green, red and blue, in 32-bit lanes
+    // (14 bits of weight times 8 bits never reach the next lane). One more entry, zero, past the end.
+    std::vector<std::uint64_t> ag(static_cast<std::size_t>(sourceW) + 1),
+        rb(static_cast<std::size_t>(sourceW) + 1);
+    constexpr std::uint64_t kLanes = 0x000000FF000000FFull;
+    auto lanes = [](std::uint32_t p, int shift) {
+        return (static_cast<std::uint64_t>((p >> (shift + 16)) & 255u) << 32) | ((p >> shift) & 255u);
+    };
     std::int64_t sumY = ay.start;
     for (int i = 0; i < to.h; ++i, sumY += ay.step) {
-        // Rows: the two source rows and the weight of the lower, or one row at the ends.
         bool padded = i < ay.leftPad || i > to.h - 1 - ay.rightPad;
         int row = padded ? (i < ay.leftPad ? 0 : sourceH - 1)
                          : static_cast<int>(static_cast<std::uint32_t>(sumY) >> 16);
-        int fh0 = padded ? 0 : StretchFrac(sumY), fh1 = kStretchOne - fh0;
+        const std::uint64_t fh0 = padded ? 0 : static_cast<std::uint64_t>(StretchFrac(sumY)),
+                            fh1 = kStretchOne - fh0;
         const std::uint32_t* r0 = source + static_cast<std::ptrdiff_t>(row) * sourcePitch;
         const std::uint32_t* r1 = padded ? r0 : r0 + sourcePitch;
+        std::uint32_t any = 0;
+        for (int c = 0; c < sourceW; ++c) {
+            any |= (r0[c] | r1[c]) & 0xFFFFFFu;
+            ag[static_cast<std::size_t>(c)] = lanes(r0[c], 8) * fh1 + lanes(r1[c], 8) * fh0;
+            rb[static_cast<std::size_t>(c)] = lanes(r0[c], 0) * fh1 + lanes(r1[c], 0) * fh0;
+        }
+        if (any == 0) {
+            continue; // a row of black glow adds nothing
+        }
         std::uint32_t* out = t.pixels + static_cast<std::ptrdiff_t>(to.y + i) * t.pitch + to.x;
-        std::int64_t sumX = ax.start + static_cast<std::int64_t>(ax.leftPad) * ax.step;
         for (int x = 0; x < to.w; ++x) {
-            int col = 0, fw0 = 0;
-            if (x < ax.leftPad) {
-                col = 0;
-            } else if (x >= to.w - ax.rightPad) {
-                col = sourceW - 2, fw0 = kStretchOne;
-            } else {
-                col = static_cast<int>(static_cast<std::uint32_t>(sumX) >> 16);
-                fw0 = StretchFrac(sumX);
-                sumX += ax.step;
-            }
-            const int fw1 = kStretchOne - fw0;
+            std::size_t c = static_cast<std::size_t>(cols[static_cast<std::size_t>(x)]);
+            std::uint64_t w0 = static_cast<std::uint64_t>(fracs[static_cast<std::size_t>(x)]),
+                          w1 = kStretchOne - w0;
             // Both weights kept to the end (14 bits), as the scaler's SSE path does.
-            auto sample = [&](int shift) {
-                auto ch = [&](const std::uint32_t* r, int c) {
-                    return c < 0 || c >= sourceW ? 0u : (r[c] >> shift) & 255u;
-                };
-                unsigned left = fh1 * ch(r0, col) + fh0 * ch(r1, col);
-                unsigned right = fw0 ? fh1 * ch(r0, col + 1) + fh0 * ch(r1, col + 1) : 0u;
-                return std::min(
-                    255u, (left * static_cast<unsigned>(fw1) + right * static_cast<unsigned>(fw0)) >> 14);
-            };
-            out[x] = BlendGeneric(sample(24), sample(16), sample(8), sample(0), out[x], TriangleBlend::Add);
+            std::uint64_t vag = ((ag[c] * w1 + ag[c + 1] * w0) >> 14) & kLanes;
+            std::uint64_t vrb = ((rb[c] * w1 + rb[c + 1] * w0) >> 14) & kLanes;
+            if ((vrb | (vag & 0xFFu)) == 0) {
+                continue; // nothing to add
+            }
+            auto sa = static_cast<unsigned>(vag >> 32), sg = static_cast<unsigned>(vag & 255u);
+            auto sr = static_cast<unsigned>(vrb >> 32), sb = static_cast<unsigned>(vrb & 255u);
+            out[x] = BlendGeneric(sa, sr, sg, sb, out[x], TriangleBlend::Add);
         }
     }
 }
