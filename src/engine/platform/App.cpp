@@ -434,7 +434,10 @@ double App::NextFrameTime() {
 
 void App::RecordFrameTimes() {
     const FrameTiming& t = m_loop->LastTiming();
-    double present = std::min(t.render, m_graphics->LastPresentMicros());
+    // A frame left undrawn (unchanged or hidden) showed nothing: no present time of its own.
+    const std::int64_t drawn = m_render->FramesDrawn();
+    double present = drawn != m_framesDrawn ? std::min(t.render, m_graphics->LastPresentMicros()) : 0.0;
+    m_framesDrawn = drawn;
     m_lastSample = {t.update, t.physics, t.render - present, present};
     if (m_frameLog) {
         m_frameLog->Add(m_frames, m_lastSample);

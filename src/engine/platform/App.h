@@ -103,6 +103,7 @@ private:
     std::unique_ptr<FrameLog> m_frameLog; // --frame-log
     FrameSample m_lastSample;             // shown by the frame-time overlay (F3)
     int m_frameOverlay = 0;               // its overlay id, 0 when hidden
+    std::int64_t m_framesDrawn = 0;       // RenderSystem::FramesDrawn after the last frame
 };
 
 } // namespace engine

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 namespace engine {
 
@@ -177,7 +178,7 @@ Vec2 Graphics::OutputSize() const {
 
 void Graphics::BeginHash() {
     m_hashing = true;
-    m_hash = 14695981039346656037ull; // FNV-1a
+    m_hash = 14695981039346656037ull;
 }
 
 std::uint64_t Graphics::EndHash() {
@@ -186,10 +187,17 @@ std::uint64_t Graphics::EndHash() {
 }
 
 void Graphics::Mix(const void* data, std::size_t size) {
+    // Eight bytes a step: hashing a frame's vertices must cost far less than drawing them.
     const auto* p = static_cast<const unsigned char*>(data);
     std::uint64_t h = m_hash;
-    for (std::size_t i = 0; i < size; ++i) {
-        h = (h ^ p[i]) * 1099511628211ull;
+    for (; size >= 8; size -= 8, p += 8) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+    }
+    for (; size > 0; --size, ++p) {
+        h = (h ^ *p) * 1099511628211ull;
     }
     m_hash = h;
 }
