@@ -43,7 +43,7 @@ double FrameLog::Histogram::Quantile(double fraction, std::int64_t count) const 
     for (int i = 0; i < kBuckets; ++i) {
         seen += counts[static_cast<std::size_t>(i)];
         if (seen >= wanted) {
-            return std::min(max, static_cast<double>((i + 1) * kBucketMicros));
+            return std::min(max, static_cast<double>(i * kBucketMicros));
         }
     }
     return max;

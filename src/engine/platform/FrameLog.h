@@ -42,7 +42,7 @@ private:
         std::vector<std::uint32_t> counts = std::vector<std::uint32_t>(kBuckets, 0);
         double max = 0;
         void Add(double micros);
-        /// The smallest bucket top below which `fraction` of the samples lie (capped by max).
+        /// The start of the bucket that holds the `fraction` quantile (capped by max): 10 us steps.
         double Quantile(double fraction, std::int64_t count) const;
     };
 

@@ -31,8 +31,9 @@ void RenderSystem::Render() {
     }
     if (m_skipUnchanged) {
         // Comparing costs a pass over the scene without drawing: done every frame while the
-        // picture is still, every 8th while it keeps moving.
-        bool compare = m_changedRun < 30 || m_graphics.FrameCount() % 8 == 0;
+        // picture is still or just moved, and while it keeps moving on two frames in a row of
+        // every eight (one to learn the picture, one to see whether it stopped).
+        bool compare = m_changedRun < 30 || m_graphics.FrameCount() % 8 <= 1;
         if (!compare) {
             m_shownHash = 0; // what is shown now is not known by hash
         } else {

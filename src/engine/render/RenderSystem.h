@@ -27,7 +27,7 @@ public:
     void Render();
     /// On: a frame whose drawing would be the same as the frame on show (the same calls with the
     /// same arguments, pictures unchanged) is neither drawn nor shown; what is shown stays. While
-    /// frames keep changing, only every 8th is compared, so a moving game pays little for it.
+    /// frames keep changing, only two of every eight are compared, so a moving game pays little.
     void SetSkipUnchanged(bool on) { m_skipUnchanged = on; }
     /// The next frame is drawn whatever it holds (the window lost its picture or changed size).
     void Invalidate() { m_shownHash = 0; }
