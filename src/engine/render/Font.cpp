@@ -131,9 +131,16 @@ std::shared_ptr<Font> Font::FromFile(const std::filesystem::path& file, int face
         error = "cannot open font file " + file.string();
         return nullptr;
     }
-    std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (data.size() < 12 || data.size() > (64u << 20)) {
+    // One read of the whole file: fonts of several MiB are read at every start.
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    if (ec || size < 12 || size > (64u << 20)) {
         error = "font file " + file.string() + " is empty or too large";
+        return nullptr;
+    }
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
+    if (!in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()))) {
+        error = "cannot read font file " + file.string();
         return nullptr;
     }
     SDL_RWops* rw = SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
