@@ -116,6 +116,16 @@ inline bool TopLeft(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int6
 }
 
 inline std::int64_t FloorDiv(std::int64_t n, std::int64_t d) {
+    // Most quotients met here are -1, 0 or 1: no division for them.
+    if (n >= 0 && n < d) {
+        return 0;
+    }
+    if (n < 0 && n >= -d) {
+        return -1;
+    }
+    if (n >= d && n < 2 * d) {
+        return 1;
+    }
     return n >= 0 ? n / d : -((-n + d - 1) / d);
 }
 
