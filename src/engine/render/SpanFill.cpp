@@ -491,8 +491,17 @@ void FillTriangleSpans(const SpanTarget& t, const SpanVertex& a, const SpanVerte
                 ka = along(c0.a, c1.a, c2.a);
         if (!texture) {
             // Shaded colours change slowly along a row: each run of one colour is one span.
+            // Where they change every pixel or two (a glow's edge), pixel by pixel is cheaper.
             for (std::int64_t x = lo; x < hi;) {
                 std::int64_t run = kr.Steady(kg.Steady(kb.Steady(ka.Steady(hi - x))));
+                if (run < 3) {
+                    for (; x < hi; ++x, kr.Next(), kg.Next(), kb.Next(), ka.Next()) {
+                        spanOf(out, x, x + 1,
+                               Pack(static_cast<unsigned>(ka.q), static_cast<unsigned>(kr.q),
+                                    static_cast<unsigned>(kg.q), static_cast<unsigned>(kb.q)));
+                    }
+                    break;
+                }
                 spanOf(out, x, x + run,
                        Pack(static_cast<unsigned>(ka.q), static_cast<unsigned>(kr.q),
                             static_cast<unsigned>(kg.q), static_cast<unsigned>(kb.q)));
