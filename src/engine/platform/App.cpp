@@ -19,11 +19,35 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <system_error>
 
 namespace engine {
 
 namespace {
+
+/// The name of the software rasteriser behind a renderer (SDL's own, or a software OpenGL such
+/// as Mesa's llvmpipe), empty for a GPU.
+std::string SoftwareRasteriser(const SDL_RendererInfo& info) {
+    const std::string name = info.name ? info.name : "";
+    if ((info.flags & SDL_RENDERER_SOFTWARE) != 0 || name == "software") {
+        return "SDL software";
+    }
+    if (name.rfind("opengl", 0) != 0) {
+        return {};
+    }
+    // SDL's OpenGL renderers leave their context current.
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* text = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
+    const std::string gl = text ? reinterpret_cast<const char*>(text) : "";
+    for (const char* software : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+        if (gl.find(software) != std::string::npos) {
+            return gl;
+        }
+    }
+    return {};
+}
 
 bool MapKey(SDL_Keycode code, Key& key) {
     switch (code) {
@@ -210,7 +234,20 @@ bool App::InitWindow() {
     SDL_GetRendererOutputSize(m_renderer, &w, &h);
     int dw = 0, dh = 0;
     UprightSize(w, h, dw, dh);
-    m_graphics = std::make_unique<Graphics>(m_renderer, dw, dh);
+    const std::string rasteriser = SoftwareRasteriser(info);
+    if (!rasteriser.empty()) {
+        // Its triangles would cost far more than our own span filler's: draw as headless runs
+        // do and hand the renderer one picture a frame.
+        std::string error;
+        m_graphics = Graphics::CreateSoftwareWindow(m_renderer, dw, dh, error);
+        if (!m_graphics) {
+            Log::Error(error);
+            return false;
+        }
+        Log::Info("the renderer rasterises in software (" + rasteriser + "): frames are drawn by the game");
+    } else {
+        m_graphics = std::make_unique<Graphics>(m_renderer, dw, dh);
+    }
     if (!m_graphics->Ok()) {
         Log::Error("cannot make the frame texture");
         return false;

@@ -72,20 +72,10 @@ std::unique_ptr<Graphics> Graphics::CreateHeadless(int width, int height, std::s
         error = "headless size " + std::to_string(width) + "x" + std::to_string(height) + " is out of range";
         return nullptr;
     }
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!surface) {
-        error = std::string("cannot make the off-screen surface: ") + SDL_GetError();
+    std::unique_ptr<Graphics> g(new Graphics());
+    if (!g->MakeSoftwareSurface(width, height, error)) {
         return nullptr;
     }
-    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
-    if (!renderer) {
-        error = std::string("cannot make the software renderer: ") + SDL_GetError();
-        SDL_FreeSurface(surface);
-        return nullptr;
-    }
-    std::unique_ptr<Graphics> g(new Graphics(renderer, width, height));
-    g->m_surface = surface;
-    g->m_ownsRenderer = true;
     // The surface has the drawing size: it becomes the frame itself.
     g->MakeFrame(width, height);
     if (!g->Ok()) {
@@ -95,8 +85,54 @@ std::unique_ptr<Graphics> Graphics::CreateHeadless(int width, int height, std::s
     return g;
 }
 
+std::unique_ptr<Graphics> Graphics::CreateSoftwareWindow(SDL_Renderer* window, int width, int height,
+                                                         std::string& error) {
+    std::unique_ptr<Graphics> g = CreateHeadless(width, height, error);
+    if (g) {
+        g->m_window = window;
+    }
+    return g;
+}
+
+bool Graphics::MakeSoftwareSurface(int width, int height, std::string& error) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) {
+        error = std::string("cannot make the off-screen surface: ") + SDL_GetError();
+        return false;
+    }
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    if (!renderer) {
+        error = std::string("cannot make the software renderer: ") + SDL_GetError();
+        SDL_FreeSurface(surface);
+        return false;
+    }
+    // Everything made for the old renderer goes with it.
+    m_textures.clear();
+    for (SDL_Texture** t : {&m_bloomGlow, &m_frame}) {
+        if (*t) {
+            SDL_DestroyTexture(*t);
+            *t = nullptr;
+        }
+    }
+    m_bloomW = m_bloomH = 0;
+    if (m_renderer) {
+        SDL_DestroyRenderer(m_renderer);
+    }
+    if (m_surface) {
+        SDL_FreeSurface(m_surface);
+    }
+    m_surface = surface;
+    m_renderer = renderer;
+    m_ownsRenderer = true;
+    m_target = nullptr;
+    return true;
+}
+
 Graphics::~Graphics() {
     m_textures.clear();
+    if (m_windowFrame) {
+        SDL_DestroyTexture(m_windowFrame);
+    }
     for (SDL_Texture* t : {m_bloomGlow, m_frame}) {
         if (t) {
             SDL_DestroyTexture(t);
@@ -128,12 +164,23 @@ bool Graphics::SetResolution(int width, int height) {
     if (Ok() && width == m_width && height == m_height) {
         return true;
     }
+    if (m_window && (width != m_surface->w || height != m_surface->h)) {
+        // Drawn in software for a window: the picture is the surface, made anew at the new size.
+        std::string error;
+        if (!MakeSoftwareSurface(width, height, error)) {
+            Log::Error(error);
+            return false;
+        }
+    }
     return MakeFrame(width, height);
 }
 
 bool Graphics::WantsDirectFrame(int width, int height) const {
     if (!m_surface || width != m_surface->w || height != m_surface->h) {
         return false;
+    }
+    if (m_window) {
+        return true; // the present rectangle places the surface in the window
     }
     return m_presentRect.w <= 0 || m_presentRect.h <= 0 || m_presentRect == RectInt{0, 0, width, height};
 }
@@ -172,7 +219,7 @@ void Graphics::SetPresentRect(RectInt rect) {
 
 Vec2 Graphics::OutputSize() const {
     int w = 0, h = 0;
-    SDL_GetRendererOutputSize(m_renderer, &w, &h);
+    SDL_GetRendererOutputSize(m_window ? m_window : m_renderer, &w, &h);
     return {static_cast<float>(w), static_cast<float>(h)};
 }
 
@@ -256,7 +303,11 @@ void Graphics::EndFrame() {
             Log::Error(error);
         }
     }
-    SDL_RenderPresent(m_renderer);
+    if (m_window) {
+        ShowOnWindow();
+    } else {
+        SDL_RenderPresent(m_renderer);
+    }
     m_presentMicros =
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - presentStart).count();
     ++m_frameCount;
@@ -265,6 +316,33 @@ void Graphics::EndFrame() {
     }
     // Drawing between frames goes to the frame again.
     SetRenderTarget(nullptr);
+}
+
+void Graphics::ShowOnWindow() {
+    const int w = m_surface->w, h = m_surface->h;
+    if (m_windowFrame && (m_windowFrameW != w || m_windowFrameH != h)) {
+        SDL_DestroyTexture(m_windowFrame);
+        m_windowFrame = nullptr;
+    }
+    if (!m_windowFrame) {
+        m_windowFrame =
+            SDL_CreateTexture(m_window, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+        if (!m_windowFrame) {
+            Log::Error(std::string("cannot make the window's frame texture: ") + SDL_GetError());
+            return;
+        }
+        SDL_SetTextureScaleMode(m_windowFrame, SDL_ScaleModeLinear);
+        SDL_SetTextureBlendMode(m_windowFrame, SDL_BLENDMODE_NONE);
+        m_windowFrameW = w;
+        m_windowFrameH = h;
+    }
+    SDL_UpdateTexture(m_windowFrame, nullptr, m_surface->pixels, m_surface->pitch);
+    SDL_SetRenderDrawColor(m_window, 0, 0, 0, 255);
+    SDL_RenderClear(m_window);
+    SDL_Rect dst{m_presentRect.x, m_presentRect.y, m_presentRect.w, m_presentRect.h};
+    SDL_RenderCopy(m_window, m_windowFrame, nullptr,
+                   m_presentRect.w > 0 && m_presentRect.h > 0 ? &dst : nullptr);
+    SDL_RenderPresent(m_window);
 }
 
 void Graphics::SetRenderTarget(RenderTarget* target) {
@@ -1019,6 +1097,10 @@ SDL_Texture* Graphics::Upload(const Texture& texture) {
 
 void Graphics::DropGpuTextures() {
     m_textures.clear();
+    if (m_windowFrame) {
+        SDL_DestroyTexture(m_windowFrame); // the window's device lost it
+        m_windowFrame = nullptr;
+    }
 }
 
 void Graphics::PruneTextures() {

@@ -84,6 +84,12 @@ public:
     /// A graphics without a window: SDL's software renderer drawing into an off-screen surface of
     /// `width` x `height` (1..8192). Null with the reason in `error`.
     static std::unique_ptr<Graphics> CreateHeadless(int width, int height, std::string& error);
+    /// Drawing for a window whose renderer rasterises in software anyway (a software GL): every
+    /// frame is drawn as headless drawing is, into a surface of the drawing resolution, which
+    /// EndFrame shows on `window` (not owned, must outlive this) in the present rectangle. Null
+    /// with the reason in `error`.
+    static std::unique_ptr<Graphics> CreateSoftwareWindow(SDL_Renderer* window, int width, int height,
+                                                          std::string& error);
     ~Graphics();
     Graphics(const Graphics&) = delete;
     Graphics& operator=(const Graphics&) = delete;
@@ -91,7 +97,7 @@ public:
     /// False when the frame texture could not be made (the reason is in the log).
     bool Ok() const { return m_frame != nullptr || m_direct; }
     SDL_Renderer* renderer() const { return m_renderer; }
-    bool Headless() const { return m_surface != nullptr; }
+    bool Headless() const { return m_surface != nullptr && !m_window; }
 
     /// The drawing resolution in pixels.
     int Width() const { return m_width; }
@@ -206,6 +212,10 @@ public:
 
 private:
     struct Cached;
+    Graphics() = default;
+    /// (Re)makes the off-screen surface and its software renderer, dropping what the old one held.
+    bool MakeSoftwareSurface(int width, int height, std::string& error);
+    void ShowOnWindow();
     bool MakeFrame(int width, int height);
     bool WantsDirectFrame(int width, int height) const;
     /// The surface drawn into directly when spans may be used now, else null.
@@ -225,7 +235,10 @@ private:
     SDL_Texture* MakeTarget(int w, int h, bool linear);
 
     SDL_Renderer* m_renderer = nullptr;
-    SDL_Surface* m_surface = nullptr; // headless output, owned
+    SDL_Surface* m_surface = nullptr;     // headless output, owned
+    SDL_Renderer* m_window = nullptr;     // the window's renderer when drawing for it in software
+    SDL_Texture* m_windowFrame = nullptr; // the surface's copy on the window's renderer
+    int m_windowFrameW = 0, m_windowFrameH = 0;
     bool m_ownsRenderer = false;
     SDL_Texture* m_frame = nullptr; // null when the frame is the headless surface itself
     bool m_direct = false;          // headless, and the frame is the output surface
