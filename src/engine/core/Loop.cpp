@@ -3,10 +3,17 @@
 #include "engine/core/Scene.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace engine {
 
 void Loop::Frame(double realSeconds) {
+    using Steady = std::chrono::steady_clock;
+    auto micros = [](Steady::time_point from) {
+        return std::chrono::duration<double, std::micro>(Steady::now() - from).count();
+    };
+    const Steady::time_point frameStart = Steady::now();
+    m_timing = {};
     Scene& s = m_scene;
     Clock& c = s.clock();
     Scene* previous = Scene::Current();
@@ -32,9 +39,11 @@ void Loop::Frame(double realSeconds) {
         c.fixedTime += c.fixedDeltaTime;
         c.inFixedStep = true;
         s.RunFixedUpdate();
+        const Steady::time_point physicsStart = Steady::now();
         for (auto& h : m_physics) {
             h(static_cast<float>(c.fixedDeltaTime));
         }
+        m_timing.physics += micros(physicsStart);
         s.routines().Tick(RoutineScheduler::Phase::FixedUpdate);
         c.inFixedStep = false;
         ++m_lastSteps;
@@ -45,9 +54,11 @@ void Loop::Frame(double realSeconds) {
     s.RunUpdate();
     s.routines().Tick(RoutineScheduler::Phase::Update);
     s.RunLateUpdate();
+    const Steady::time_point renderStart = Steady::now();
     for (auto& h : m_render) {
         h();
     }
+    m_timing.render = micros(renderStart);
     s.routines().Tick(RoutineScheduler::Phase::EndOfFrame);
     s.ProcessDestroyQueue();
     s.routines().Sweep();
@@ -55,6 +66,7 @@ void Loop::Frame(double realSeconds) {
     if (previous && previous != &s) {
         previous->MakeCurrent();
     }
+    m_timing.update = std::max(0.0, micros(frameStart) - m_timing.physics - m_timing.render);
 }
 
 void Loop::RunFrames(int count, double realSeconds) {

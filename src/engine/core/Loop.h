@@ -7,6 +7,13 @@ namespace engine {
 
 class Scene;
 
+/// Wall time spent in the parts of one frame, in microseconds.
+struct FrameTiming {
+    double update = 0;  ///< input, callbacks, routines and destruction: all but physics and drawing
+    double physics = 0; ///< the physics hooks of every fixed step
+    double render = 0;  ///< the render hooks (drawing and showing the frame)
+};
+
 /// Drives the frames of a scene. One frame: input; as many fixed steps as game time allows (each:
 /// FixedUpdate, physics, contact callbacks, fixed-step routines); Start of new components;
 /// Update; routines; LateUpdate; drawing; end-of-frame routines; destruction.
@@ -31,6 +38,8 @@ public:
     void RunFrames(int count, double realSeconds);
     /// Number of fixed steps run in the last frame.
     int LastFixedSteps() const { return m_lastSteps; }
+    /// Where the last frame's time went.
+    const FrameTiming& LastTiming() const { return m_timing; }
 
     Scene& scene() { return m_scene; }
 
@@ -40,6 +49,7 @@ private:
     std::vector<StepHook> m_physics;
     std::vector<Hook> m_render;
     int m_lastSteps = 0;
+    FrameTiming m_timing;
 };
 
 } // namespace engine

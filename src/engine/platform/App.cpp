@@ -26,6 +26,29 @@ namespace engine {
 
 namespace {
 
+/// The name of the software rasteriser behind a renderer (SDL's own, or a software OpenGL such
+/// as Mesa's llvmpipe), empty for a GPU.
+std::string SoftwareRasteriser(const SDL_RendererInfo& info) {
+    const std::string name = info.name ? info.name : "";
+    if ((info.flags & SDL_RENDERER_SOFTWARE) != 0 || name == "software") {
+        return "SDL software";
+    }
+    if (name.rfind("opengl", 0) != 0) {
+        return {};
+    }
+    // SDL's OpenGL renderers leave their context current.
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* text = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
+    const std::string gl = text ? reinterpret_cast<const char*>(text) : "";
+    for (const char* software : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+        if (gl.find(software) != std::string::npos) {
+            return gl;
+        }
+    }
+    return {};
+}
+
 bool MapKey(SDL_Keycode code, Key& key) {
     switch (code) {
     case SDLK_SPACE:
@@ -153,8 +176,18 @@ bool App::Init() {
         PumpEvents();
         Assets::Update();
     });
+    if (!m_options.frameLog.empty()) {
+        m_frameLog = std::make_unique<FrameLog>();
+        std::string error;
+        if (!m_frameLog->Open(m_options.frameLog, error)) {
+            Log::Error(error);
+            return false;
+        }
+    }
     m_render = m_scene->AddService(std::make_unique<RenderSystem>(*m_scene, *m_graphics));
     m_render->Install(*m_loop);
+    // A window shows its last picture until a frame differs; headless runs draw every frame.
+    m_render->SetSkipUnchanged(!m_options.headless);
     Screen::SetResolutionHandler([this](int w, int h, bool) { OnResolutionRequest(w, h); });
     InputField::SetTextInputHandler([this](bool active, Rect area) { OnTextInput(active, area); });
     UpdateLayout();
@@ -224,7 +257,20 @@ bool App::InitWindow() {
     SDL_GetRendererOutputSize(m_renderer, &w, &h);
     int dw = 0, dh = 0;
     UprightSize(w, h, dw, dh);
-    m_graphics = std::make_unique<Graphics>(m_renderer, dw, dh);
+    const std::string rasteriser = SoftwareRasteriser(info);
+    if (!rasteriser.empty()) {
+        // Its triangles would cost far more than our own span filler's: draw as headless runs
+        // do and hand the renderer one picture a frame.
+        std::string error;
+        m_graphics = Graphics::CreateSoftwareWindow(m_renderer, dw, dh, error);
+        if (!m_graphics) {
+            Log::Error(error);
+            return false;
+        }
+        Log::Info("the renderer rasterises in software (" + rasteriser + "): frames are drawn by the game");
+    } else {
+        m_graphics = std::make_unique<Graphics>(m_renderer, dw, dh);
+    }
     if (!m_graphics->Ok()) {
         Log::Error("cannot make the frame texture");
         return false;
@@ -337,11 +383,25 @@ void App::HandleEvent(const SDL_Event& e) {
         break;
     case SDL_RENDER_DEVICE_RESET:
         m_graphics->DropGpuTextures();
+        m_render->Invalidate();
+        break;
+    case SDL_RENDER_TARGETS_RESET:
+        m_render->Invalidate();
         break;
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             UpdateLayout();
+            m_render->Invalidate();
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            m_render->Invalidate();
+            break;
+        case SDL_WINDOWEVENT_HIDDEN:
+            m_render->SetHidden(true);
+            break;
+        case SDL_WINDOWEVENT_SHOWN:
+            m_render->SetHidden(m_minimised);
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
             m_scene->SendApplicationFocus(true);
@@ -354,6 +414,7 @@ void App::HandleEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT_MINIMIZED:
             if (!m_minimised) {
                 m_minimised = true;
+                m_render->SetHidden(true); // nothing to see: nothing is drawn
                 m_scene->SendApplicationPause(true);
             }
             break;
@@ -363,6 +424,7 @@ void App::HandleEvent(const SDL_Event& e) {
                 m_minimised = false;
                 m_scene->SendApplicationPause(false);
             }
+            m_render->SetHidden(false);
             break;
         default:
             break;
@@ -405,6 +467,12 @@ void App::HandleEvent(const SDL_Event& e) {
     }
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
+        if (e.key.keysym.sym == SDLK_F3) {
+            if (e.type == SDL_KEYDOWN && e.key.repeat == 0) {
+                ToggleFrameOverlay();
+            }
+            break;
+        }
         Key key{};
         if (MapKey(e.key.keysym.sym, key)) {
             Input::OnKey(key, e.type == SDL_KEYDOWN);
@@ -443,6 +511,41 @@ double App::NextFrameTime() {
     return dt;
 }
 
+void App::RecordFrameTimes() {
+    const FrameTiming& t = m_loop->LastTiming();
+    // A frame left undrawn (unchanged or hidden) showed nothing: no present time of its own.
+    const std::int64_t drawn = m_render->FramesDrawn();
+    double present = drawn != m_framesDrawn ? std::min(t.render, m_graphics->LastPresentMicros()) : 0.0;
+    m_framesDrawn = drawn;
+    m_lastSample = {t.update, t.physics, t.render - present, present};
+    if (m_frameLog) {
+        m_frameLog->Add(m_frames, m_lastSample);
+    }
+}
+
+void App::ToggleFrameOverlay() {
+    if (m_frameOverlay != 0) {
+        m_render->RemoveOverlay(m_frameOverlay);
+        m_frameOverlay = 0;
+        return;
+    }
+    // Above every canvas: the last frame's times, as --frame-log writes them.
+    m_frameOverlay = m_render->AddOverlay(
+        [this](Graphics& g) {
+            char text[160];
+            std::snprintf(
+                text, sizeof text, "frame %.1f ms\nupdate %.1f  physics %.1f\ndraw %.1f  present %.1f",
+                m_lastSample.Total() / 1000.0, m_lastSample.update / 1000.0, m_lastSample.physics / 1000.0,
+                m_lastSample.draw / 1000.0, m_lastSample.present / 1000.0);
+            TextSettings settings;
+            settings.pixelSize = 16;
+            Rect box{8, 8, 250, 66};
+            g.FillRect(box, {0, 0, 0, 0.6f});
+            g.DrawText(text, settings, {box.x + 6, box.y + 4, box.w - 12, box.h - 8}, {0.6f, 1, 0.6f, 1});
+        },
+        1 << 30);
+}
+
 bool App::Step() {
     if (m_quit) {
         return false;
@@ -450,6 +553,7 @@ bool App::Step() {
     std::uint64_t start = SDL_GetPerformanceCounter();
     m_loop->Frame(NextFrameTime());
     ++m_frames;
+    RecordFrameTimes();
     if (!m_options.headless) {
         // Vsync paces a 60 Hz display; without it, or on faster displays, wait out the rest of
         // the frame so the game runs at its target rate.
@@ -474,6 +578,10 @@ int App::Run() {
         Step();
     }
     m_scene->SendApplicationQuit();
+    if (m_frameLog) {
+        std::fputs(m_frameLog->Summary().c_str(), stdout);
+        std::fflush(stdout);
+    }
     if (!m_options.screenshot.empty()) {
         std::error_code ec;
         if (!std::filesystem::exists(m_options.screenshot, ec)) {

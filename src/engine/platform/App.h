@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/platform/AppOptions.h"
+#include "engine/platform/FrameLog.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -83,6 +84,8 @@ private:
     void OnTextInput(bool active, const Rect& area);
     int FingerIndex(std::int64_t fingerId, bool allocate);
     double NextFrameTime();
+    void RecordFrameTimes();
+    void ToggleFrameOverlay();
 
     AppOptions m_options;
     std::filesystem::path m_dataDir;
@@ -102,6 +105,10 @@ private:
     float m_pointerScaleX = 1, m_pointerScaleY = 1;
     std::unordered_map<std::int64_t, int> m_fingers;
     std::uint64_t m_lastCounter = 0;
+    std::unique_ptr<FrameLog> m_frameLog; // --frame-log
+    FrameSample m_lastSample;             // shown by the frame-time overlay (F3)
+    int m_frameOverlay = 0;               // its overlay id, 0 when hidden
+    std::int64_t m_framesDrawn = 0;       // RenderSystem::FramesDrawn after the last frame
 };
 
 } // namespace engine

@@ -74,7 +74,8 @@ bool ParseAppOptions(std::span<const std::string_view> args, AppOptions& out, st
         }
         bool isSwitch = name == "--headless" || (extra && !extra->takesValue);
         bool known = isSwitch || extra || name == "--frames" || name == "--screenshot" ||
-                     name == "--window" || name == "--data-dir" || name == "--fixed-dt" || name == "--seed";
+                     name == "--frame-log" || name == "--window" || name == "--data-dir" ||
+                     name == "--fixed-dt" || name == "--seed";
         if (!known) {
             error = "unknown flag " + Quote(name) + " (see --help)";
             return false;
@@ -115,6 +116,12 @@ bool ParseAppOptions(std::span<const std::string_view> args, AppOptions& out, st
                 return false;
             }
             o.screenshot = std::filesystem::path(std::string(value));
+        } else if (name == "--frame-log") {
+            if (value.empty()) {
+                error = "--frame-log needs a file name";
+                return false;
+            }
+            o.frameLog = std::filesystem::path(std::string(value));
         } else if (name == "--window") {
             auto x = value.find('x');
             int w = 0, h = 0;
@@ -174,15 +181,17 @@ bool ParseAppOptions(int argc, const char* const* argv, AppOptions& out, std::st
 }
 
 std::string AppUsage(std::string_view program, std::span<const ExtraFlag> extras) {
-    std::string s = "usage: " + std::string(program) +
-                    " [flags]\n"
-                    "  --headless          no window: draw off screen with a fixed frame time\n"
-                    "  --frames N          run N frames, then quit\n"
-                    "  --screenshot FILE   write the last frame to FILE as PNG (with --frames)\n"
-                    "  --window WxH        window size in pixels, upright (default 540x960)\n"
-                    "  --data-dir DIR      folder of settings and records\n"
-                    "  --fixed-dt S        seconds per frame (default 1/60 when headless)\n"
-                    "  --seed N            seed of the random generator\n";
+    std::string s =
+        "usage: " + std::string(program) +
+        " [flags]\n"
+        "  --headless          no window: draw off screen with a fixed frame time\n"
+        "  --frames N          run N frames, then quit\n"
+        "  --screenshot FILE   write the last frame to FILE as PNG (with --frames)\n"
+        "  --frame-log FILE    write each frame's times (microseconds) to FILE; a summary at exit\n"
+        "  --window WxH        window size in pixels, upright (default 540x960)\n"
+        "  --data-dir DIR      folder of settings and records\n"
+        "  --fixed-dt S        seconds per frame (default 1/60 when headless)\n"
+        "  --seed N            seed of the random generator\n";
     for (const ExtraFlag& e : extras) {
         std::string left = std::string(e.name) + (e.takesValue ? " VALUE" : "");
         left.resize(std::max<std::size_t>(left.size() + 1, 20), ' ');

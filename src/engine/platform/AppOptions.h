@@ -23,6 +23,7 @@ struct AppOptions {
     bool headless = false;            ///< no window: software drawing off screen, fixed frame time
     int frames = 0;                   ///< frames to run, then quit; 0: until asked to quit
     std::filesystem::path screenshot; ///< PNG written after the last frame (needs frames)
+    std::filesystem::path frameLog;   ///< one line of frame times per frame; a summary at exit
     int windowWidth = 540;            ///< window (or headless surface) size in pixels
     int windowHeight = 960;
     std::filesystem::path dataDir;    ///< empty: DefaultDataDir()

@@ -104,6 +104,7 @@ struct Font::Sized {
     TTF_Font* ttf = nullptr;
     Metrics metrics;
     std::unordered_map<char32_t, Glyph> glyphs;
+    std::unordered_map<char32_t, float> advances; // measured, not rasterised
     std::vector<std::shared_ptr<Texture>> pages;
     int penX = 0, penY = 0, rowHeight = 0;
 
@@ -130,9 +131,16 @@ std::shared_ptr<Font> Font::FromFile(const std::filesystem::path& file, int face
         error = "cannot open font file " + file.string();
         return nullptr;
     }
-    std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (data.size() < 12 || data.size() > (64u << 20)) {
+    // One read of the whole file: fonts of several MiB are read at every start.
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    if (ec || size < 12 || size > (64u << 20)) {
         error = "font file " + file.string() + " is empty or too large";
+        return nullptr;
+    }
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
+    if (!in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()))) {
+        error = "cannot read font file " + file.string();
         return nullptr;
     }
     SDL_RWops* rw = SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
@@ -346,6 +354,53 @@ const Font::Glyph& Font::GetGlyph(char32_t c, int pixelSize) {
         Rasterise(sized, *this, c, pixelSize, glyph);
     }
     return sized.glyphs.emplace(c, glyph).first->second;
+}
+
+float Font::Advance(char32_t c, int pixelSize) {
+    pixelSize = ClampSize(pixelSize);
+    Sized& sized = At(pixelSize);
+    if (auto it = sized.glyphs.find(c); it != sized.glyphs.end()) {
+        return it->second.advance;
+    }
+    if (auto it = sized.advances.find(c); it != sized.advances.end()) {
+        return it->second;
+    }
+    // The face GetGlyph would take the glyph from, in the same order.
+    auto metrics = [&](Font& source, float& advance) {
+        Sized& src = source.At(pixelSize);
+        int minx = 0, maxx = 0, miny = 0, maxy = 0, adv = 0;
+        if (!src.ttf ||
+            TTF_GlyphMetrics32(src.ttf, static_cast<Uint32>(c), &minx, &maxx, &miny, &maxy, &adv) != 0) {
+            return false;
+        }
+        advance = static_cast<float>(adv);
+        return true;
+    };
+    float advance = 0;
+    bool done =
+        sized.ttf && TTF_GlyphIsProvided32(sized.ttf, static_cast<Uint32>(c)) && metrics(*this, advance);
+    if (!done) {
+        std::vector<Font*> chain;
+        for (auto& f : m_fallbacks) {
+            chain.push_back(f.get());
+        }
+        if (m_useSystemFallbacks) {
+            for (auto& f : SystemFallbacks()) {
+                chain.push_back(f.get());
+            }
+        }
+        for (Font* f : chain) {
+            if (f && f != this && f->HasGlyph(c) && metrics(*f, advance)) {
+                done = true;
+                break;
+            }
+        }
+    }
+    if (!done && sized.ttf) {
+        metrics(*this, advance);
+    }
+    sized.advances.emplace(c, advance);
+    return advance;
 }
 
 void DecodeUtf8(std::string_view text, std::vector<char32_t>& out) {

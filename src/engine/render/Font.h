@@ -69,6 +69,9 @@ public:
     };
     /// The glyph of `c` at `pixelSize`, rasterised on first use (white, alpha-coverage).
     const Glyph& GetGlyph(char32_t c, int pixelSize);
+    /// The pen movement of `c` at `pixelSize` in pixels, as GetGlyph(c, pixelSize).advance, without
+    /// rasterising it (measuring text at sizes it is never drawn at costs no atlas).
+    float Advance(char32_t c, int pixelSize);
 
     static int ClampSize(int pixelSize) { return pixelSize < 1 ? 1 : (pixelSize > 256 ? 256 : pixelSize); }
 

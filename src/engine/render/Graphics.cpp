@@ -11,8 +11,10 @@
 #include <SDL_surface.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 namespace engine {
 
@@ -70,20 +72,10 @@ std::unique_ptr<Graphics> Graphics::CreateHeadless(int width, int height, std::s
         error = "headless size " + std::to_string(width) + "x" + std::to_string(height) + " is out of range";
         return nullptr;
     }
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!surface) {
-        error = std::string("cannot make the off-screen surface: ") + SDL_GetError();
+    std::unique_ptr<Graphics> g(new Graphics());
+    if (!g->MakeSoftwareSurface(width, height, error)) {
         return nullptr;
     }
-    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
-    if (!renderer) {
-        error = std::string("cannot make the software renderer: ") + SDL_GetError();
-        SDL_FreeSurface(surface);
-        return nullptr;
-    }
-    std::unique_ptr<Graphics> g(new Graphics(renderer, width, height));
-    g->m_surface = surface;
-    g->m_ownsRenderer = true;
     // The surface has the drawing size: it becomes the frame itself.
     g->MakeFrame(width, height);
     if (!g->Ok()) {
@@ -93,8 +85,54 @@ std::unique_ptr<Graphics> Graphics::CreateHeadless(int width, int height, std::s
     return g;
 }
 
+std::unique_ptr<Graphics> Graphics::CreateSoftwareWindow(SDL_Renderer* window, int width, int height,
+                                                         std::string& error) {
+    std::unique_ptr<Graphics> g = CreateHeadless(width, height, error);
+    if (g) {
+        g->m_window = window;
+    }
+    return g;
+}
+
+bool Graphics::MakeSoftwareSurface(int width, int height, std::string& error) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) {
+        error = std::string("cannot make the off-screen surface: ") + SDL_GetError();
+        return false;
+    }
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
+    if (!renderer) {
+        error = std::string("cannot make the software renderer: ") + SDL_GetError();
+        SDL_FreeSurface(surface);
+        return false;
+    }
+    // Everything made for the old renderer goes with it.
+    m_textures.clear();
+    for (SDL_Texture** t : {&m_bloomGlow, &m_frame}) {
+        if (*t) {
+            SDL_DestroyTexture(*t);
+            *t = nullptr;
+        }
+    }
+    m_bloomW = m_bloomH = 0;
+    if (m_renderer) {
+        SDL_DestroyRenderer(m_renderer);
+    }
+    if (m_surface) {
+        SDL_FreeSurface(m_surface);
+    }
+    m_surface = surface;
+    m_renderer = renderer;
+    m_ownsRenderer = true;
+    m_target = nullptr;
+    return true;
+}
+
 Graphics::~Graphics() {
     m_textures.clear();
+    if (m_windowFrame) {
+        SDL_DestroyTexture(m_windowFrame);
+    }
     for (SDL_Texture* t : {m_bloomGlow, m_frame}) {
         if (t) {
             SDL_DestroyTexture(t);
@@ -126,12 +164,23 @@ bool Graphics::SetResolution(int width, int height) {
     if (Ok() && width == m_width && height == m_height) {
         return true;
     }
+    if (m_window && (width != m_surface->w || height != m_surface->h)) {
+        // Drawn in software for a window: the picture is the surface, made anew at the new size.
+        std::string error;
+        if (!MakeSoftwareSurface(width, height, error)) {
+            Log::Error(error);
+            return false;
+        }
+    }
     return MakeFrame(width, height);
 }
 
 bool Graphics::WantsDirectFrame(int width, int height) const {
     if (!m_surface || width != m_surface->w || height != m_surface->h) {
         return false;
+    }
+    if (m_window) {
+        return true; // the present rectangle places the surface in the window
     }
     return m_presentRect.w <= 0 || m_presentRect.h <= 0 || m_presentRect == RectInt{0, 0, width, height};
 }
@@ -170,11 +219,48 @@ void Graphics::SetPresentRect(RectInt rect) {
 
 Vec2 Graphics::OutputSize() const {
     int w = 0, h = 0;
-    SDL_GetRendererOutputSize(m_renderer, &w, &h);
+    SDL_GetRendererOutputSize(m_window ? m_window : m_renderer, &w, &h);
     return {static_cast<float>(w), static_cast<float>(h)};
 }
 
+void Graphics::BeginHash() {
+    m_hashing = true;
+    m_hash = 14695981039346656037ull;
+}
+
+std::uint64_t Graphics::EndHash() {
+    m_hashing = false;
+    return m_hash == 0 ? 1 : m_hash;
+}
+
+void Graphics::Mix(const void* data, std::size_t size) {
+    // Eight bytes a step: hashing a frame's vertices must cost far less than drawing them.
+    const auto* p = static_cast<const unsigned char*>(data);
+    std::uint64_t h = m_hash;
+    for (; size >= 8; size -= 8, p += 8) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+    }
+    for (; size > 0; --size, ++p) {
+        h = (h ^ *p) * 1099511628211ull;
+    }
+    m_hash = h;
+}
+
+void Graphics::MixTexture(const Texture* texture) {
+    std::uint64_t id[2] = {texture ? texture->Id() : 0, texture ? texture->Version() : 0};
+    Mix(id, sizeof id);
+}
+
 void Graphics::BeginFrame() {
+    if (m_hashing) {
+        MixValue(m_width);
+        MixValue(m_height);
+        m_clips.clear();
+        return;
+    }
     m_drawCalls = 0;
     m_triangles = 0;
     SetRenderTarget(nullptr);
@@ -190,6 +276,10 @@ void Graphics::BeginFrame() {
 }
 
 void Graphics::EndFrame() {
+    if (m_hashing) {
+        return;
+    }
+    const auto presentStart = std::chrono::steady_clock::now();
     SDL_SetRenderTarget(m_renderer, nullptr);
     m_target = nullptr;
     m_onFrame = false;
@@ -213,7 +303,13 @@ void Graphics::EndFrame() {
             Log::Error(error);
         }
     }
-    SDL_RenderPresent(m_renderer);
+    if (m_window) {
+        ShowOnWindow();
+    } else {
+        SDL_RenderPresent(m_renderer);
+    }
+    m_presentMicros =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - presentStart).count();
     ++m_frameCount;
     if (m_frameCount % 120 == 0) {
         PruneTextures();
@@ -222,9 +318,40 @@ void Graphics::EndFrame() {
     SetRenderTarget(nullptr);
 }
 
+void Graphics::ShowOnWindow() {
+    const int w = m_surface->w, h = m_surface->h;
+    if (m_windowFrame && (m_windowFrameW != w || m_windowFrameH != h)) {
+        SDL_DestroyTexture(m_windowFrame);
+        m_windowFrame = nullptr;
+    }
+    if (!m_windowFrame) {
+        m_windowFrame =
+            SDL_CreateTexture(m_window, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+        if (!m_windowFrame) {
+            Log::Error(std::string("cannot make the window's frame texture: ") + SDL_GetError());
+            return;
+        }
+        SDL_SetTextureScaleMode(m_windowFrame, SDL_ScaleModeLinear);
+        SDL_SetTextureBlendMode(m_windowFrame, SDL_BLENDMODE_NONE);
+        m_windowFrameW = w;
+        m_windowFrameH = h;
+    }
+    SDL_UpdateTexture(m_windowFrame, nullptr, m_surface->pixels, m_surface->pitch);
+    SDL_SetRenderDrawColor(m_window, 0, 0, 0, 255);
+    SDL_RenderClear(m_window);
+    SDL_Rect dst{m_presentRect.x, m_presentRect.y, m_presentRect.w, m_presentRect.h};
+    SDL_RenderCopy(m_window, m_windowFrame, nullptr,
+                   m_presentRect.w > 0 && m_presentRect.h > 0 ? &dst : nullptr);
+    SDL_RenderPresent(m_window);
+}
+
 void Graphics::SetRenderTarget(RenderTarget* target) {
     SDL_Texture* t = target ? target->m_texture : m_frame;
-    SDL_SetRenderTarget(m_renderer, t);
+    if (m_hashing) {
+        MixValue(target);
+    } else {
+        SDL_SetRenderTarget(m_renderer, t);
+    }
     m_target = t;
     m_onFrame = target == nullptr;
     m_targetW = target ? target->m_width : m_width;
@@ -268,6 +395,11 @@ Rect Graphics::ClipRect() const {
 }
 
 void Graphics::ApplyClip() {
+    if (m_hashing) {
+        Rect c = m_clips.empty() ? Rect{} : m_clips.back();
+        MixValue(c);
+        return;
+    }
     if (m_clips.empty()) {
         SDL_RenderSetClipRect(m_renderer, nullptr);
         return;
@@ -308,6 +440,10 @@ std::uint32_t Argb(Color c) {
 } // namespace
 
 void Graphics::Clear(Color color) {
+    if (m_hashing) {
+        MixValue(color);
+        return;
+    }
     Rect r = ClipRect();
     if (SDL_Surface* s = SpanSurface()) {
         SpanTarget t{static_cast<std::uint32_t*>(s->pixels), s->pitch / 4, s->w, s->h, SpanClip()};
@@ -323,6 +459,12 @@ void Graphics::Clear(Color color) {
 }
 
 void Graphics::FillRect(const Rect& rect, Color color, BlendMode blend) {
+    if (m_hashing) {
+        MixValue(rect);
+        MixValue(color);
+        MixValue(blend);
+        return;
+    }
     // Sizes SDL could not turn into whole pixels either are left to it.
     auto sane = [](float v) { return std::fabs(v) < 1e7f; };
     bool bounded = sane(rect.x) && sane(rect.y) && sane(rect.w) && sane(rect.h);
@@ -356,6 +498,14 @@ void Graphics::DrawLine(Vec2 a, Vec2 b, float width, Color color, BlendMode blen
 
 void Graphics::DrawImage(const Texture& texture, const Rect& target, const Rect* source, Color tint,
                          BlendMode blend) {
+    if (m_hashing) {
+        MixTexture(&texture);
+        MixValue(target);
+        MixValue(source ? *source : Rect{-1, -1, -1, -1});
+        MixValue(tint);
+        MixValue(blend);
+        return;
+    }
     SDL_Texture* t = Upload(texture);
     if (!t) {
         return;
@@ -574,6 +724,13 @@ void Graphics::DrawTriangles(const Texture* texture, std::span<const Vertex> ver
     if (vertices.empty()) {
         return;
     }
+    if (m_hashing) {
+        MixTexture(texture);
+        MixValue(blend);
+        Mix(vertices.data(), vertices.size_bytes());
+        Mix(indices.data(), indices.size_bytes());
+        return;
+    }
     SDL_Texture* t = texture ? Upload(*texture) : nullptr;
     if (texture && !t) {
         return;
@@ -616,8 +773,8 @@ void Graphics::DrawTriangles(const Texture* texture, std::span<const Vertex> ver
     }
     std::size_t count = indices.empty() ? vertices.size() : indices.size();
     int triangles = static_cast<int>(count / 3);
-    if (SDL_Surface* surface = SpanSurface(); surface && inBand) {
-        std::size_t done = DrawRectanglesDirect(*surface, texture, vertices, indices, blend);
+    if (SDL_Surface* surface = SpanSurface()) {
+        std::size_t done = DrawSpansDirect(*surface, texture, vertices, indices, blend);
         if (done >= count) {
             ++m_drawCalls;
             m_triangles += triangles;
@@ -735,11 +892,11 @@ bool InUnitRange(Vec2 uv) {
 
 } // namespace
 
-std::size_t Graphics::DrawRectanglesDirect(SDL_Surface& surface, const Texture* texture,
-                                           std::span<const Vertex> vertices, std::span<const int> indices,
-                                           BlendMode blend) {
+std::size_t Graphics::DrawSpansDirect(SDL_Surface& surface, const Texture* texture,
+                                      std::span<const Vertex> vertices, std::span<const int> indices,
+                                      BlendMode blend) {
     std::size_t count = indices.empty() ? vertices.size() : indices.size();
-    if (count < 3 || count % 3 != 0 || (blend != BlendMode::Opaque && blend != BlendMode::Alpha)) {
+    if (count < 3 || count % 3 != 0) {
         return 0;
     }
     for (int i : indices) {
@@ -753,6 +910,35 @@ std::size_t Graphics::DrawRectanglesDirect(SDL_Surface& surface, const Texture* 
     }
     SpanTarget target{static_cast<std::uint32_t*>(surface.pixels), surface.pitch / 4, surface.w, surface.h,
                       SpanClip()};
+    SpanTexture spanTexture;
+    if (tex) {
+        spanTexture = {static_cast<const std::uint32_t*>(tex->pixels), tex->pitch / 4, tex->w, tex->h};
+    }
+    const TriangleBlend triangleBlend = blend == BlendMode::Opaque     ? TriangleBlend::None
+                                        : blend == BlendMode::Additive ? TriangleBlend::Add
+                                        : blend == BlendMode::Multiply ? TriangleBlend::Mod
+                                                                       : TriangleBlend::Blend;
+    // A triangle SDL would rasterise: corners cut to whole pixels and texels as it queues them.
+    auto triangle = [&](const int(&k)[3]) {
+        SpanVertex corner[3];
+        for (int j = 0; j < 3; ++j) {
+            const Vertex& v = vertices[static_cast<std::size_t>(k[j])];
+            corner[j].x = static_cast<int>(v.position.x);
+            corner[j].y = static_cast<int>(v.position.y);
+            corner[j].color = v.color;
+            if (tex) {
+                float u = v.uv.x * static_cast<float>(tex->w), w = v.uv.y * static_cast<float>(tex->h);
+                if (!(std::fabs(u) < 1e8f && std::fabs(w) < 1e8f)) {
+                    return false;
+                }
+                corner[j].u = static_cast<int>(u);
+                corner[j].v = static_cast<int>(w);
+            }
+        }
+        FillTriangleSpans(target, corner[0], corner[1], corner[2], triangleBlend,
+                          tex ? &spanTexture : nullptr);
+        return true;
+    };
     RectScan scan{vertices, texture != nullptr};
     int prev[3] = {-1, -1, -1};
     std::size_t start = 0; // first index of the triangle held in prev
@@ -768,16 +954,24 @@ std::size_t Graphics::DrawRectanglesDirect(SDL_Surface& surface, const Texture* 
             continue;
         }
         int A = 0, B = 0, C = 0, C2 = 0;
-        if (!scan.Quad(prev, k, A, B, C, C2)) {
-            return start;
-        }
+        bool quad = scan.Quad(prev, k, A, B, C, C2);
         const Vertex& va = vertices[static_cast<std::size_t>(A)];
         const Vertex& vb = vertices[static_cast<std::size_t>(B)];
         Color32 color = va.color;
         for (int corner : {B, C, C2}) {
-            if (!(vertices[static_cast<std::size_t>(corner)].color == color)) {
+            quad = quad && vertices[static_cast<std::size_t>(corner)].color == color;
+        }
+        if (!quad) {
+            // SDL draws the held triangle as a triangle and holds this one.
+            if (!triangle(prev)) {
                 return start;
             }
+            std::copy(k, k + 3, prev);
+            start = i;
+            continue;
+        }
+        if (blend != BlendMode::Opaque && blend != BlendMode::Alpha) {
+            return start;
         }
         float dx = va.position.x, dy = va.position.y;
         float dw = vb.position.x - dx, dh = vb.position.y - dy;
@@ -833,7 +1027,10 @@ std::size_t Graphics::DrawRectanglesDirect(SDL_Surface& surface, const Texture* 
         }
         prev[0] = -1;
     }
-    return prev[0] == -1 ? count : start;
+    if (prev[0] != -1 && !triangle(prev)) {
+        return start;
+    }
+    return count;
 }
 
 void Graphics::DrawText(std::string_view text, const TextSettings& settings, const Rect& box, Color color) {
@@ -900,6 +1097,10 @@ SDL_Texture* Graphics::Upload(const Texture& texture) {
 
 void Graphics::DropGpuTextures() {
     m_textures.clear();
+    if (m_windowFrame) {
+        SDL_DestroyTexture(m_windowFrame); // the window's device lost it
+        m_windowFrame = nullptr;
+    }
 }
 
 void Graphics::PruneTextures() {
@@ -939,6 +1140,11 @@ const Texture& Graphics::SoftDotTexture() {
 }
 
 void Graphics::ApplyBloom(const RectInt& area, const BloomSettings& settings) {
+    if (m_hashing) {
+        MixValue(area);
+        MixValue(settings);
+        return;
+    }
     RectInt a = area;
     a.x = std::max(0, a.x);
     a.y = std::max(0, a.y);
@@ -968,28 +1174,42 @@ void Graphics::ApplyBloom(const RectInt& area, const BloomSettings& settings) {
     // Bright pass at full resolution, so thin lines keep their brightness, summed into the
     // quarter-size cells.
     SDL_Rect src{a.x, a.y, a.w, a.h};
-    m_bloomPixels.resize(static_cast<std::size_t>(a.w) * a.h);
-    SDL_RenderFlush(m_renderer);
-    if (SDL_RenderReadPixels(m_renderer, &src, SDL_PIXELFORMAT_ARGB8888, m_bloomPixels.data(), a.w * 4) !=
-        0) {
-        return;
+    // Headless, the frame is read where it lies; otherwise it is read back from the renderer.
+    const std::uint32_t* pixels = nullptr;
+    std::size_t pitch = static_cast<std::size_t>(a.w);
+    if (SDL_Surface* s = SpanSurface()) {
+        pitch = static_cast<std::size_t>(s->pitch / 4);
+        pixels = static_cast<const std::uint32_t*>(s->pixels) + static_cast<std::size_t>(a.y) * pitch + a.x;
+    } else {
+        m_bloomPixels.resize(static_cast<std::size_t>(a.w) * a.h);
+        SDL_RenderFlush(m_renderer);
+        if (SDL_RenderReadPixels(m_renderer, &src, SDL_PIXELFORMAT_ARGB8888, m_bloomPixels.data(), a.w * 4) !=
+            0) {
+            return;
+        }
+        pixels = m_bloomPixels.data();
     }
     std::size_t n = static_cast<std::size_t>(qw) * qh;
     m_bloomA.assign(n * 3, 0.0f);
     m_bloomB.resize(n * 3);
     float t = std::clamp(settings.threshold, 0.0f, 0.99f);
     int tb = static_cast<int>(t * 255.0f);
+    // From 128 up, a pixel with no channel of 128 or more is below the threshold: one test.
+    const std::uint32_t darkMask = tb >= 127 ? 0x808080u : 0xFFFFFFu;
     float gain = std::max(0.0f, settings.intensity) / (1.0f - t) / 16.0f;
     int usedW = qw * 4, usedH = qh * 4;
     for (int y = 0; y < usedH; ++y) {
-        const std::uint32_t* row = m_bloomPixels.data() + static_cast<std::size_t>(y) * a.w;
+        const std::uint32_t* row = pixels + static_cast<std::size_t>(y) * pitch;
         float* cells = m_bloomA.data() + static_cast<std::size_t>(y / 4) * qw * 3;
         for (int x = 0; x < usedW; ++x) {
             std::uint32_t p = row[x];
+            if ((p & darkMask) == 0) {
+                continue; // most of a dark scene
+            }
             int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
             int bright = std::max(r, std::max(g, b));
             if (bright <= tb) {
-                continue; // most of a dark scene
+                continue;
             }
             float k = static_cast<float>(bright - tb) * gain / (static_cast<float>(bright) * 255.0f);
             float* c = cells + static_cast<std::size_t>(x / 4) * 3;
@@ -1034,9 +1254,17 @@ void Graphics::ApplyBloom(const RectInt& area, const BloomSettings& settings) {
         m_bloomPixels[i] = 0xFF000000u | (static_cast<std::uint32_t>(Q(m_bloomA[i * 3])) << 16) |
                            (static_cast<std::uint32_t>(Q(m_bloomA[i * 3 + 1])) << 8) | Q(m_bloomA[i * 3 + 2]);
     }
+    SDL_Rect dst{a.x, a.y, usedW, usedH};
+    if (SDL_Surface* s = SpanSurface()) {
+        // Added straight into the frame with the arithmetic of SDL's linear stretch and add.
+        SpanTarget frame{
+            static_cast<std::uint32_t*>(s->pixels), s->pitch / 4, s->w, s->h, {a.x, a.y, a.w, a.h}};
+        AddStretchedLinear(frame, m_bloomPixels.data(), qw, qw, qh, {a.x, a.y, usedW, usedH});
+        ++m_drawCalls;
+        return;
+    }
     SDL_UpdateTexture(m_bloomGlow, nullptr, m_bloomPixels.data(), qw * 4);
     SDL_SetTextureBlendMode(m_bloomGlow, SDL_BLENDMODE_ADD);
-    SDL_Rect dst{a.x, a.y, usedW, usedH};
     SDL_RenderSetClipRect(m_renderer, &src);
     SDL_RenderCopy(m_renderer, m_bloomGlow, nullptr, &dst);
     ++m_drawCalls;

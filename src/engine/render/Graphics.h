@@ -84,6 +84,12 @@ public:
     /// A graphics without a window: SDL's software renderer drawing into an off-screen surface of
     /// `width` x `height` (1..8192). Null with the reason in `error`.
     static std::unique_ptr<Graphics> CreateHeadless(int width, int height, std::string& error);
+    /// Drawing for a window whose renderer rasterises in software anyway (a software GL): every
+    /// frame is drawn as headless drawing is, into a surface of the drawing resolution, which
+    /// EndFrame shows on `window` (not owned, must outlive this) in the present rectangle. Null
+    /// with the reason in `error`.
+    static std::unique_ptr<Graphics> CreateSoftwareWindow(SDL_Renderer* window, int width, int height,
+                                                          std::string& error);
     ~Graphics();
     Graphics(const Graphics&) = delete;
     Graphics& operator=(const Graphics&) = delete;
@@ -91,7 +97,7 @@ public:
     /// False when the frame texture could not be made (the reason is in the log).
     bool Ok() const { return m_frame != nullptr || m_direct; }
     SDL_Renderer* renderer() const { return m_renderer; }
-    bool Headless() const { return m_surface != nullptr; }
+    bool Headless() const { return m_surface != nullptr && !m_window; }
 
     /// The drawing resolution in pixels.
     int Width() const { return m_width; }
@@ -112,8 +118,13 @@ public:
     void EndFrame();
     /// Saves the next frame's output to a PNG during EndFrame (what a player sees).
     void CaptureNextFrame(std::filesystem::path file) { m_captureFile = std::move(file); }
+    /// A capture is waiting for the next frame to be shown.
+    bool CapturePending() const { return !m_captureFile.empty(); }
     /// Number of frames ended.
     std::uint64_t FrameCount() const { return m_frameCount; }
+    /// Wall time the last EndFrame took to show the frame (copy to the output and present, vsync
+    /// wait included), in microseconds.
+    double LastPresentMicros() const { return m_presentMicros; }
 
     // State.
     /// Limits drawing to `rect` (pixels of the current target), intersected with the clip below.
@@ -180,28 +191,41 @@ public:
     /// Forgets every GPU copy (after the device lost them); they are made again on next use.
     void DropGpuTextures();
 
+    /// Between BeginHash and EndHash nothing is drawn: every drawing call (frames, targets, clips,
+    /// shapes, pictures with their contents' versions, text, bloom) only adds its arguments to a
+    /// hash of the frame, so a frame can be compared with the last one before it is drawn.
+    void BeginHash();
+    /// Ends hashing and returns the hash of the calls since BeginHash (never 0).
+    std::uint64_t EndHash();
+    bool Hashing() const { return m_hashing; }
+
     /// Draw calls and triangles since BeginFrame.
     int DrawCalls() const { return m_drawCalls; }
     int Triangles() const { return m_triangles; }
 
     /// Headless drawing whose frame is the off-screen surface itself (its size, shown whole) fills
-    /// upright rectangles of triangles, rectangles and the clear with its own spans, written
-    /// straight into the surface with SDL's arithmetic; everything else goes to SDL's rasteriser.
+    /// triangles, rectangles and the clear with its own spans, written straight into the surface
+    /// with SDL's coverage and arithmetic; what it cannot match (scaled pictures) goes to SDL.
     /// Off: everything goes to SDL (for comparisons). On by default.
     void SetSpanFill(bool on) { m_spanFill = on; }
     bool SpanFill() const { return m_spanFill; }
 
 private:
     struct Cached;
+    Graphics() = default;
+    /// (Re)makes the off-screen surface and its software renderer, dropping what the old one held.
+    bool MakeSoftwareSurface(int width, int height, std::string& error);
+    void ShowOnWindow();
     bool MakeFrame(int width, int height);
     bool WantsDirectFrame(int width, int height) const;
     /// The surface drawn into directly when spans may be used now, else null.
     SDL_Surface* SpanSurface() const;
-    /// Draws what it can of a triangle list as rectangles into `surface`; returns the index of
-    /// the first triangle left for SDL (count when none is).
-    std::size_t DrawRectanglesDirect(SDL_Surface& surface, const Texture* texture,
-                                     std::span<const Vertex> vertices, std::span<const int> indices,
-                                     BlendMode blend);
+    /// Draws what it can of a triangle list into `surface` as SDL would (rectangles as rectangles,
+    /// the rest as triangles); returns the index of the first triangle left for SDL (count when
+    /// none is).
+    std::size_t DrawSpansDirect(SDL_Surface& surface, const Texture* texture,
+                                std::span<const Vertex> vertices, std::span<const int> indices,
+                                BlendMode blend);
     RectInt SpanClip() const;
     void ApplyClip();
     void SetBlend(SDL_Texture* texture, BlendMode blend);
@@ -211,7 +235,10 @@ private:
     SDL_Texture* MakeTarget(int w, int h, bool linear);
 
     SDL_Renderer* m_renderer = nullptr;
-    SDL_Surface* m_surface = nullptr; // headless output, owned
+    SDL_Surface* m_surface = nullptr;     // headless output, owned
+    SDL_Renderer* m_window = nullptr;     // the window's renderer when drawing for it in software
+    SDL_Texture* m_windowFrame = nullptr; // the surface's copy on the window's renderer
+    int m_windowFrameW = 0, m_windowFrameH = 0;
     bool m_ownsRenderer = false;
     SDL_Texture* m_frame = nullptr; // null when the frame is the headless surface itself
     bool m_direct = false;          // headless, and the frame is the output surface
@@ -227,6 +254,7 @@ private:
     std::shared_ptr<Texture> m_white, m_dot;
     std::filesystem::path m_captureFile;
     std::uint64_t m_frameCount = 0;
+    double m_presentMicros = 0;
     int m_drawCalls = 0, m_triangles = 0;
 
     // Bloom scratch.
@@ -234,6 +262,15 @@ private:
     int m_bloomW = 0, m_bloomH = 0;
     std::vector<std::uint32_t> m_bloomPixels;
     std::vector<float> m_bloomA, m_bloomB;
+
+    void Mix(const void* data, std::size_t size);
+    template <class T>
+    void MixValue(const T& v) {
+        Mix(&v, sizeof v);
+    }
+    void MixTexture(const Texture* texture);
+    bool m_hashing = false;
+    std::uint64_t m_hash = 0;
 
     std::vector<Vertex> m_scratch;
     std::vector<int> m_scratchIdx;

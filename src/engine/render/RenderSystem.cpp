@@ -22,6 +22,38 @@ void RenderSystem::Install(Loop& loop) {
 }
 
 void RenderSystem::Render() {
+    if (m_hidden) {
+        ++m_framesSkipped;
+        return;
+    }
+    if (m_graphics.CapturePending()) {
+        Invalidate(); // the capture is taken when a frame is shown
+    }
+    if (m_skipUnchanged) {
+        // Comparing costs a pass over the scene without drawing: done every frame while the
+        // picture is still or just moved, and while it keeps moving on two frames in a row of
+        // every eight (one to learn the picture, one to see whether it stopped).
+        bool compare = m_changedRun < 30 || m_graphics.FrameCount() % 8 <= 1;
+        if (!compare) {
+            m_shownHash = 0; // what is shown now is not known by hash
+        } else {
+            m_graphics.BeginHash();
+            DrawFrame();
+            std::uint64_t hash = m_graphics.EndHash();
+            if (hash == m_shownHash) {
+                m_changedRun = 0;
+                ++m_framesSkipped;
+                return;
+            }
+            m_shownHash = hash;
+        }
+        ++m_changedRun;
+    }
+    DrawFrame();
+    ++m_framesDrawn;
+}
+
+void RenderSystem::DrawFrame() {
     m_graphics.BeginFrame();
     DrawCameras();
     // Overlays may add or remove overlays while drawing: iterate over a copy.

@@ -3,6 +3,7 @@
 #include "engine/core/Scene.h"
 #include "engine/render/Graphics.h"
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -22,8 +23,22 @@ public:
 
     /// Adds drawing to the frame loop's render hooks (once; later calls do nothing).
     void Install(Loop& loop);
-    /// Draws and shows one frame.
+    /// Draws and shows one frame; with SetSkipUnchanged, only when it differs from the one shown.
     void Render();
+    /// On: a frame whose drawing would be the same as the frame on show (the same calls with the
+    /// same arguments, pictures unchanged) is neither drawn nor shown; what is shown stays. While
+    /// frames keep changing, only two of every eight are compared, so a moving game pays little.
+    void SetSkipUnchanged(bool on) { m_skipUnchanged = on; }
+    /// The next frame is drawn whatever it holds (the window lost its picture or changed size).
+    void Invalidate() { m_shownHash = 0; }
+    /// Hidden: no frame is drawn at all (a minimised or covered window).
+    void SetHidden(bool hidden) {
+        m_hidden = hidden;
+        Invalidate();
+    }
+    /// Frames drawn and frames left out as unchanged or hidden, since the start.
+    std::int64_t FramesDrawn() const { return m_framesDrawn; }
+    std::int64_t FramesSkipped() const { return m_framesSkipped; }
     /// Draws the cameras into the current frame without starting or showing it.
     void DrawCameras();
 
@@ -53,6 +68,7 @@ private:
         Overlay draw;
     };
     void DrawCamera(Camera& camera);
+    void DrawFrame();
 
     Scene& m_scene;
     Graphics& m_graphics;
@@ -61,6 +77,11 @@ private:
     int m_nextOverlay = 1;
     std::vector<Item> m_items;
     Stats m_stats;
+    bool m_skipUnchanged = false;
+    bool m_hidden = false;
+    std::uint64_t m_shownHash = 0; // hash of the frame on show; 0: unknown
+    int m_changedRun = 0;          // frames drawn in a row
+    std::int64_t m_framesDrawn = 0, m_framesSkipped = 0;
 };
 
 } // namespace engine

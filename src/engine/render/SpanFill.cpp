@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace engine {
 
@@ -101,6 +102,129 @@ void FillOver(const SpanTarget& t, const RectInt& r, std::uint32_t premultiplied
             row[x] = premultiplied + ScaleChannels(row[x], keep);
         }
     }
+}
+
+/// The edge function of a against b at c, in the doubled coordinates SDL's filler works in.
+inline std::int64_t Cross(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by, std::int64_t cx,
+                          std::int64_t cy) {
+    return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+}
+
+/// Whether the edge a-b is a top or left edge (pixel centres on it are covered).
+inline bool TopLeft(std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by, bool clockwise) {
+    return clockwise ? (ay == by && ax < bx) || by < ay : (ay == by && bx < ax) || ay < by;
+}
+
+inline std::int64_t FloorDiv(std::int64_t n, std::int64_t d) {
+    // Most quotients met here are -1, 0 or 1: no division for them.
+    if (n >= 0 && n < d) {
+        return 0;
+    }
+    if (n < 0 && n >= -d) {
+        return -1;
+    }
+    if (n >= d && n < 2 * d) {
+        return 1;
+    }
+    return n >= 0 ? n / d : -((-n + d - 1) / d);
+}
+
+/// SDL's generic blend of a (modulated) source pixel over a target pixel, as its slow and
+/// generated blitters do it: blending and adding premultiply the source by its alpha.
+inline std::uint32_t BlendGeneric(unsigned sa, unsigned sr, unsigned sg, unsigned sb, std::uint32_t d,
+                                  TriangleBlend blend) {
+    if ((blend == TriangleBlend::Blend || blend == TriangleBlend::Add) && sa < 255) {
+        sr = sr * sa / 255u;
+        sg = sg * sa / 255u;
+        sb = sb * sa / 255u;
+    }
+    switch (blend) {
+    case TriangleBlend::None:
+        break;
+    case TriangleBlend::Blend: {
+        unsigned n = 255u - sa;
+        return Pack(sa + n * A(d) / 255u, sr + n * R(d) / 255u, sg + n * G(d) / 255u, sb + n * B(d) / 255u);
+    }
+    case TriangleBlend::Add:
+        return Pack(A(d), std::min(255u, sr + R(d)), std::min(255u, sg + G(d)), std::min(255u, sb + B(d)));
+    case TriangleBlend::Mod:
+        return Pack(A(d), sr * R(d) / 255u, sg * G(d) / 255u, sb * B(d) / 255u);
+    }
+    return Pack(sa, sr, sg, sb);
+}
+
+/// One edge's limit on a row: the pixels x (from the row's start) with w + x * step + bias >= 0
+/// narrow [lo, hi).
+inline void Narrow(std::int64_t w, std::int64_t step, std::int64_t bias, std::int64_t& lo, std::int64_t& hi) {
+    std::int64_t k = w + bias;
+    if (step == 0) {
+        if (k < 0) {
+            hi = lo;
+        }
+    } else if (step > 0) {
+        lo = std::max(lo, -FloorDiv(k, step));
+    } else {
+        hi = std::min(hi, FloorDiv(k, -step) + 1);
+    }
+}
+
+/// n / d (d > 0) at the start of a row and again after each step of `step`: the quotient and the
+/// remainder move by the step's own, so no pixel divides. Equal to C's division for n >= 0.
+struct RowStep {
+    std::int64_t q, r, dq, dr, d, step;
+    RowStep(std::int64_t n, std::int64_t step_, std::int64_t divisor)
+        : q(FloorDiv(n, divisor)), r(n - q * divisor), dq(FloorDiv(step_, divisor)), dr(step_ - dq * divisor),
+          d(divisor), step(step_) {}
+    bool Flat() const { return step == 0; }
+    /// How many steps from here (this one included) keep the quotient; at most `most`.
+    std::int64_t Steady(std::int64_t most) const {
+        if (step == 0) {
+            return most;
+        }
+        std::int64_t n = step > 0 ? (d - r - 1) / step + 1 : r / -step + 1;
+        return std::min(most, n);
+    }
+    /// Moves `n` steps on.
+    void Advance(std::int64_t n) {
+        std::int64_t t = r + n * step;
+        std::int64_t k = FloorDiv(t, d);
+        q += k;
+        r = t - k * d;
+    }
+    void Next() {
+        q += dq;
+        r += dr;
+        if (r >= d) {
+            r -= d;
+            ++q;
+        }
+    }
+};
+
+/// Where a linear stretch of `src` pixels over `dst` samples: SDL's scaler's start and step in
+/// 16.16 fixed point, and how many target pixels at each end clamp to the first or last pixel.
+struct StretchAxis {
+    std::int64_t start = 0;
+    int step = 0, leftPad = 0, rightPad = 0;
+    StretchAxis(int src, int dst) {
+        step = static_cast<int>((static_cast<std::int64_t>(src) << 16) / dst);
+        // The first target centre (0.5) in source units, rounded as the scaler rounds it, less 0.5.
+        std::int64_t x0 = ((static_cast<std::int64_t>(step) * 0x8000 + 0x8000) >> 16) - 0x8000;
+        start = x0;
+        std::int64_t sum = x0;
+        for (int i = 0; i < dst; ++i, sum += step) {
+            if (sum < 0) {
+                ++leftPad;
+            } else if (static_cast<int>(static_cast<std::uint32_t>(sum) >> 16) > src - 2) {
+                ++rightPad;
+            }
+        }
+    }
+};
+
+constexpr int kStretchOne = 128; // the scaler's 7 bits of weight
+inline int StretchFrac(std::int64_t fp) {
+    return static_cast<int>(static_cast<std::uint32_t>(fp >> 9) & 127u);
 }
 
 } // namespace
@@ -205,6 +329,212 @@ void BlitSpans(const SpanTarget& t, const std::uint32_t* source, int sourcePitch
                 row[x] = ModulateBlend(src[x], row[x], color);
             }
             break;
+        }
+    }
+}
+
+void AddStretchedLinear(const SpanTarget& t, const std::uint32_t* source, int sourcePitch, int sourceW,
+                        int sourceH, RectInt to) {
+    if (to.w <= 0 || to.h <= 0 || sourceW <= 0 || sourceH <= 0) {
+        return;
+    }
+    const StretchAxis ax(sourceW, to.w), ay(sourceH, to.h);
+    // Columns: the left source pixel and the weight of the right one, the same for every row.
+    std::vector<int> cols(static_cast<std::size_t>(to.w));
+    std::vector<int> fracs(static_cast<std::size_t>(to.w));
+    std::int64_t sumX = ax.start + static_cast<std::int64_t>(ax.leftPad) * ax.step;
+    for (int x = 0; x < to.w; ++x) {
+        std::size_t i = static_cast<std::size_t>(x);
+        if (x < ax.leftPad) {
+            cols[i] = 0, fracs[i] = 0;
+        } else if (x >= to.w - ax.rightPad) {
+            cols[i] = std::max(0, sourceW - 2), fracs[i] = sourceW > 1 ? kStretchOne : 0;
+        } else {
+            cols[i] = static_cast<int>(static_cast<std::uint32_t>(sumX) >> 16);
+            fracs[i] = StretchFrac(sumX);
+            sumX += ax.step;
+        }
+    }
+    // One row blended between its two source rows: alpha and green, red and blue, in 32-bit lanes
+    // (14 bits of weight times 8 bits never reach the next lane). One more entry, zero, past the end.
+    std::vector<std::uint64_t> ag(static_cast<std::size_t>(sourceW) + 1),
+        rb(static_cast<std::size_t>(sourceW) + 1);
+    constexpr std::uint64_t kLanes = 0x000000FF000000FFull;
+    auto lanes = [](std::uint32_t p, int shift) {
+        return (static_cast<std::uint64_t>((p >> (shift + 16)) & 255u) << 32) | ((p >> shift) & 255u);
+    };
+    std::int64_t sumY = ay.start;
+    for (int i = 0; i < to.h; ++i, sumY += ay.step) {
+        bool padded = i < ay.leftPad || i > to.h - 1 - ay.rightPad;
+        int row = padded ? (i < ay.leftPad ? 0 : sourceH - 1)
+                         : static_cast<int>(static_cast<std::uint32_t>(sumY) >> 16);
+        const std::uint64_t fh0 = padded ? 0 : static_cast<std::uint64_t>(StretchFrac(sumY)),
+                            fh1 = kStretchOne - fh0;
+        const std::uint32_t* r0 = source + static_cast<std::ptrdiff_t>(row) * sourcePitch;
+        const std::uint32_t* r1 = padded ? r0 : r0 + sourcePitch;
+        std::uint32_t any = 0;
+        for (int c = 0; c < sourceW; ++c) {
+            any |= (r0[c] | r1[c]) & 0xFFFFFFu;
+            ag[static_cast<std::size_t>(c)] = lanes(r0[c], 8) * fh1 + lanes(r1[c], 8) * fh0;
+            rb[static_cast<std::size_t>(c)] = lanes(r0[c], 0) * fh1 + lanes(r1[c], 0) * fh0;
+        }
+        if (any == 0) {
+            continue; // a row of black glow adds nothing
+        }
+        std::uint32_t* out = t.pixels + static_cast<std::ptrdiff_t>(to.y + i) * t.pitch + to.x;
+        for (int x = 0; x < to.w; ++x) {
+            std::size_t c = static_cast<std::size_t>(cols[static_cast<std::size_t>(x)]);
+            std::uint64_t w0 = static_cast<std::uint64_t>(fracs[static_cast<std::size_t>(x)]),
+                          w1 = kStretchOne - w0;
+            // Both weights kept to the end (14 bits), as the scaler's SSE path does.
+            std::uint64_t vag = ((ag[c] * w1 + ag[c + 1] * w0) >> 14) & kLanes;
+            std::uint64_t vrb = ((rb[c] * w1 + rb[c + 1] * w0) >> 14) & kLanes;
+            if ((vrb | (vag & 0xFFu)) == 0) {
+                continue; // nothing to add
+            }
+            auto sa = static_cast<unsigned>(vag >> 32), sg = static_cast<unsigned>(vag & 255u);
+            auto sr = static_cast<unsigned>(vrb >> 32), sb = static_cast<unsigned>(vrb & 255u);
+            out[x] = BlendGeneric(sa, sr, sg, sb, out[x], TriangleBlend::Add);
+        }
+    }
+}
+
+void FillTriangleSpans(const SpanTarget& t, const SpanVertex& a, const SpanVertex& b, const SpanVertex& c,
+                       TriangleBlend blend, const SpanTexture* texture) {
+    // Doubled coordinates put pixel centres on whole numbers, as SDL's one bit of fixed point does.
+    const std::int64_t ax = 2 * std::int64_t{a.x}, ay = 2 * std::int64_t{a.y};
+    const std::int64_t bx = 2 * std::int64_t{b.x}, by = 2 * std::int64_t{b.y};
+    const std::int64_t cx = 2 * std::int64_t{c.x}, cy = 2 * std::int64_t{c.y};
+    std::int64_t area = Cross(ax, ay, bx, by, cx, cy);
+    if (area == 0) {
+        return;
+    }
+    // The bounding box in whole pixels, cut to the clip.
+    int x0 = std::max(std::min({a.x, b.x, c.x}), t.clip.x);
+    int x1 = std::min(std::max({a.x, b.x, c.x}), t.clip.x + t.clip.w);
+    int y0 = std::max(std::min({a.y, b.y, c.y}), t.clip.y);
+    int y1 = std::min(std::max({a.y, b.y, c.y}), t.clip.y + t.clip.h);
+    if (x1 <= x0 || y1 <= y0) {
+        return;
+    }
+    const bool clockwise = area > 0;
+    area = clockwise ? area : -area;
+    const std::int64_t sign = clockwise ? 1 : -1;
+    // Steps of the three edge functions per pixel along x and along y.
+    const std::int64_t sx0 = sign * 2 * (by - cy), sx1 = sign * 2 * (cy - ay), sx2 = sign * 2 * (ay - by);
+    const std::int64_t sy0 = sign * 2 * (cx - bx), sy1 = sign * 2 * (ax - cx), sy2 = sign * 2 * (bx - ax);
+    const std::int64_t px = 2 * std::int64_t{x0} + 1, py = 2 * std::int64_t{y0} + 1;
+    std::int64_t row0 = sign * Cross(bx, by, cx, cy, px, py);
+    std::int64_t row1 = sign * Cross(cx, cy, ax, ay, px, py);
+    std::int64_t row2 = sign * Cross(ax, ay, bx, by, px, py);
+    const std::int64_t bias0 = TopLeft(bx, by, cx, cy, clockwise) ? 0 : -1;
+    const std::int64_t bias1 = TopLeft(cx, cy, ax, ay, clockwise) ? 0 : -1;
+    const std::int64_t bias2 = TopLeft(ax, ay, bx, by, clockwise) ? 0 : -1;
+
+    const Color32 c0 = a.color, c1 = b.color, c2 = c.color;
+    const bool uniform = c0 == c1 && c1 == c2;
+    // Texels: the corners' texels, those on the far side of the texel box moved one in, as SDL does
+    // so that the interpolation never reaches past the last texel it covers.
+    std::int64_t u0 = a.u, u1 = b.u, u2 = c.u, v0 = a.v, v1 = b.v, v2 = c.v;
+    bool modColor = false, modAlpha = false, rawTexels = false;
+    if (texture) {
+        std::int64_t uMin = std::min({u0, u1, u2}), uMax = std::max({u0, u1, u2});
+        std::int64_t vMin = std::min({v0, v1, v2}), vMax = std::max({v0, v1, v2});
+        for (std::int64_t* u : {&u0, &u1, &u2}) {
+            *u -= uMax > uMin && *u == uMax ? 1 : 0;
+        }
+        for (std::int64_t* v : {&v0, &v1, &v2}) {
+            *v -= vMax > vMin && *v == vMax ? 1 : 0;
+        }
+        modColor = (c0.r & c0.g & c0.b & c1.r & c1.g & c1.b & c2.r & c2.g & c2.b) != 255;
+        modAlpha = (c0.a & c1.a & c2.a) != 255;
+        rawTexels = blend == TriangleBlend::None && uniform && !modColor && !modAlpha;
+    }
+    // Blending an opaque colour replaces the target: the per-pixel alpha blend copies at alpha 255.
+    if (!texture && blend == TriangleBlend::Blend && (c0.a & c1.a & c2.a) == 255) {
+        blend = TriangleBlend::None;
+    }
+    // One colour over a span of one row, as the blend says.
+    auto spanOf = [blend](std::uint32_t* out, std::int64_t lo, std::int64_t hi, std::uint32_t p) {
+        if (blend == TriangleBlend::None) {
+            std::fill(out + lo, out + hi, p);
+        } else if (blend == TriangleBlend::Blend) {
+            for (std::int64_t x = lo; x < hi; ++x) {
+                out[x] = PixelAlpha(p, out[x]);
+            }
+        } else {
+            for (std::int64_t x = lo; x < hi; ++x) {
+                out[x] = BlendGeneric(A(p), R(p), G(p), B(p), out[x], blend);
+            }
+        }
+    };
+
+    for (int y = y0; y < y1; ++y, row0 += sy0, row1 += sy1, row2 += sy2) {
+        std::int64_t lo = 0, hi = x1 - x0;
+        Narrow(row0, sx0, bias0, lo, hi);
+        Narrow(row1, sx1, bias1, lo, hi);
+        Narrow(row2, sx2, bias2, lo, hi);
+        if (lo >= hi) {
+            continue;
+        }
+        std::uint32_t* out = t.pixels + static_cast<std::ptrdiff_t>(y) * t.pitch + x0;
+        if (!texture && uniform) {
+            spanOf(out, lo, hi, Pack(c0.a, c0.r, c0.g, c0.b));
+            continue;
+        }
+        // Colours and texels at the span's start, then stepped along it without dividing.
+        const std::int64_t w0 = row0 + lo * sx0, w1 = row1 + lo * sx1, w2 = row2 + lo * sx2;
+        auto along = [&](std::int64_t k0, std::int64_t k1, std::int64_t k2, std::int64_t k = 0) {
+            return RowStep(w0 * k0 + w1 * k1 + w2 * k2 + k * area, sx0 * k0 + sx1 * k1 + sx2 * k2, area);
+        };
+        RowStep kr = along(c0.r, c1.r, c2.r), kg = along(c0.g, c1.g, c2.g), kb = along(c0.b, c1.b, c2.b),
+                ka = along(c0.a, c1.a, c2.a);
+        if (!texture) {
+            // Shaded colours change slowly along a row: each run of one colour is one span.
+            // Where they change every pixel or two (a glow's edge), pixel by pixel is cheaper.
+            for (std::int64_t x = lo; x < hi;) {
+                std::int64_t run = kr.Steady(kg.Steady(kb.Steady(ka.Steady(hi - x))));
+                if (run < 3) {
+                    for (; x < hi; ++x, kr.Next(), kg.Next(), kb.Next(), ka.Next()) {
+                        spanOf(out, x, x + 1,
+                               Pack(static_cast<unsigned>(ka.q), static_cast<unsigned>(kr.q),
+                                    static_cast<unsigned>(kg.q), static_cast<unsigned>(kb.q)));
+                    }
+                    break;
+                }
+                spanOf(out, x, x + run,
+                       Pack(static_cast<unsigned>(ka.q), static_cast<unsigned>(kr.q),
+                            static_cast<unsigned>(kg.q), static_cast<unsigned>(kb.q)));
+                x += run;
+                if (x < hi) {
+                    kr.Advance(run);
+                    kg.Advance(run);
+                    kb.Advance(run);
+                    ka.Advance(run);
+                }
+            }
+            continue;
+        }
+        RowStep su = along(u0 - u2, u1 - u2, 0, u2), sv = along(v0 - v2, v1 - v2, 0, v2);
+        for (std::int64_t x = lo; x < hi;
+             ++x, kr.Next(), kg.Next(), kb.Next(), ka.Next(), su.Next(), sv.Next()) {
+            std::int64_t u = std::clamp<std::int64_t>(su.q, 0, texture->width - 1);
+            std::int64_t v = std::clamp<std::int64_t>(sv.q, 0, texture->height - 1);
+            std::uint32_t s = texture->pixels[v * texture->pitch + u];
+            if (rawTexels) {
+                out[x] = s;
+                continue;
+            }
+            unsigned sa = A(s), sr = R(s), sg = G(s), sb = B(s);
+            if (modColor) {
+                sr = sr * static_cast<unsigned>(kr.q) / 255u;
+                sg = sg * static_cast<unsigned>(kg.q) / 255u;
+                sb = sb * static_cast<unsigned>(kb.q) / 255u;
+            }
+            if (modAlpha) {
+                sa = sa * static_cast<unsigned>(ka.q) / 255u;
+            }
+            out[x] = BlendGeneric(sa, sr, sg, sb, out[x], blend);
         }
     }
 }

@@ -49,4 +49,36 @@ void BlendFillSpans(const SpanTarget& target, RectInt rect, Color32 color);
 void BlitSpans(const SpanTarget& target, const std::uint32_t* source, int sourcePitch, int sourceW,
                int sourceH, RectInt from, RectInt to, SpanMode mode, SpanColor color);
 
+/// Stretches the `sourceW` x `sourceH` ARGB8888 picture `source` (`sourcePitch` pixels a row) over
+/// `to` with bilinear filtering and adds it to the target (colours added and cut at 255, the
+/// target's alpha kept), as SDL's linear scaler into a scratch picture and its additive blit
+/// would; `to` must lie inside the clip.
+void AddStretchedLinear(const SpanTarget& target, const std::uint32_t* source, int sourcePitch, int sourceW,
+                        int sourceH, RectInt to);
+
+/// How a triangle's pixels combine with the target, as SDL's blend modes of the same names.
+enum class TriangleBlend : std::uint8_t { None, Blend, Add, Mod };
+
+/// One corner of a triangle as SDL's software renderer takes it: whole target pixels (positions
+/// cut toward zero), its colour, and for a textured triangle whole texels (uv times the size, cut).
+struct SpanVertex {
+    int x = 0, y = 0;
+    Color32 color;
+    int u = 0, v = 0;
+};
+
+/// An ARGB8888 picture a triangle samples (nearest texel).
+struct SpanTexture {
+    const std::uint32_t* pixels = nullptr;
+    int pitch = 0; ///< pixels from one row to the next
+    int width = 0, height = 0;
+};
+
+/// Draws the triangle `a` `b` `c` (colours interpolated, textured when `texture` is not null) into
+/// the target, cut to the clip. Coverage (pixel centres, top-left rule), interpolation and
+/// blending are those of SDL's software triangle filler, so the pixels match it; each row is
+/// walked only across the span the triangle covers.
+void FillTriangleSpans(const SpanTarget& target, const SpanVertex& a, const SpanVertex& b,
+                       const SpanVertex& c, TriangleBlend blend, const SpanTexture* texture);
+
 } // namespace engine

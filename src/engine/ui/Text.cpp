@@ -78,7 +78,7 @@ void SetLines(const std::vector<char32_t>& codes, Font& font, int px, float line
             pen = 0;
             continue;
         }
-        float adv = c == '\r' ? 0.0f : font.GetGlyph(c, px).advance;
+        float adv = c == '\r' ? 0.0f : font.Advance(c, px);
         if (wrapWidth > 0 && !IsSpace(c) && pen + adv > wrapWidth && i > lineStart) {
             int cut = BreaksAnywhere(c) ? i : (lastBreak > lineStart ? lastBreak : i);
             if (NoBreakBefore(c) && cut == i && i - 1 > lineStart) {

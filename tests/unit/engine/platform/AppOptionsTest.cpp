@@ -43,7 +43,7 @@ TEST(AppOptions, GoodFlagsInBothSpellings) {
     AppOptions o;
     std::string error;
     auto args = Split("--headless --frames 120 --screenshot=/tmp/a.png --window 720x1280 --data-dir /tmp/d "
-                      "--fixed-dt=0.02 --seed -7");
+                      "--fixed-dt=0.02 --seed -7 --frame-log=/tmp/f.txt");
     ASSERT_TRUE(ParseAppOptions(args, o, error)) << error;
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.frames, 120);
@@ -54,6 +54,7 @@ TEST(AppOptions, GoodFlagsInBothSpellings) {
     EXPECT_DOUBLE_EQ(o.fixedDt, 0.02);
     EXPECT_TRUE(o.fixedDtSet);
     EXPECT_EQ(o.seed, -7);
+    EXPECT_EQ(o.frameLog, "/tmp/f.txt");
 }
 
 TEST(AppOptions, ProgramFlagsAndHelp) {
@@ -66,7 +67,7 @@ TEST(AppOptions, ProgramFlagsAndHelp) {
     EXPECT_TRUE(o.help);
     std::string usage = engine::AppUsage("halvex", extras);
     for (const char* flag : {"--headless", "--frames", "--screenshot", "--window", "--data-dir", "--fixed-dt",
-                             "--seed", "--script", "--mute", "--help"}) {
+                             "--seed", "--frame-log", "--script", "--mute", "--help"}) {
         EXPECT_NE(usage.find(flag), std::string::npos) << flag;
     }
 }
@@ -108,6 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"--seed 3000000000",
                 "--seed needs a whole number from -2147483648 to 2147483647, not \"3000000000\""},
         BadCase{"--headless=yes", "--headless takes no value"},
+        BadCase{"--frame-log=", "--frame-log needs a file name"},
         BadCase{"--screenshot=", "--screenshot needs a file name"},
         BadCase{"--data-dir=", "--data-dir needs a folder"},
         BadCase{"--headless --screenshot a.png",

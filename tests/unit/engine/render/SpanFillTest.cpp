@@ -173,6 +173,49 @@ TEST_F(SpanFill, DrawsWhatSdlDraws) {
              AddRect(t, {45, 30, 12, 10}, tints[1]);
              g.DrawTriangles(picture.get(), t, {});
          }},
+        {"triangles of every blend: flat and shaded, textured, rotated quads, fans reaching off the target",
+         [&](Graphics& g) {
+             const BlendMode blends[] = {BlendMode::Alpha, BlendMode::Additive, BlendMode::Opaque,
+                                         BlendMode::Multiply};
+             float y = -4.5f;
+             for (BlendMode blend : blends) {
+                 Color32 k0 = Color32::From(tints[3]), k1 = Color32::From({1, 0.2f, 0.1f, 0.8f}),
+                         k2 = Color32::From({0.1f, 0.9f, 1, 0.05f});
+                 const Vertex shaded[] = {{{-7.3f, y}, k0, {0, 0}},
+                                          {{60.8f, y + 5.5f}, k1, {1, 0}},
+                                          {{20.2f, y + 21.7f}, k2, {0.3f, 1}}};
+                 g.DrawTriangles(nullptr, shaded, {}, blend);
+                 g.DrawTriangles(picture.get(), shaded, {}, blend);
+                 // A rotated line: two triangles that are no rectangle.
+                 g.DrawLine({50, y + 3}, {95, y + 14}, 3.5f, tints[blend == BlendMode::Opaque ? 0 : 2],
+                            blend);
+                 Vec2 corners[4] = {{70, y}, {90, y + 6}, {84, y + 20}, {64, y + 14}};
+                 g.DrawQuad(glyph.get(), corners, {0, 0, 1, 1}, tints[1], blend);
+                 y += 17;
+             }
+             // An opaque vertical gradient (one colour a row) and a shaded one blended over it.
+             for (float a : {1.0f, 0.6f}) {
+                 std::vector<Vertex> v;
+                 AddRect(v, {4.5f + 40 * (1 - a), 8, 33.3f, 50.6f}, {0.1f, 0.5f, 0.9f, a});
+                 v[2].color = v[3].color = v[4].color = Color32::From({0.9f, 0.2f, 0.1f, a});
+                 g.DrawTriangles(nullptr, v, {});
+             }
+             // A fan far beyond the target, cut to the band around it first.
+             Color32 k = Color32::From(tints[2]);
+             const Vertex wide[] = {
+                 {{48, 32}, k, {0, 0}}, {{9000, -500}, k, {1, 0}}, {{9000, 9000}, k, {1, 1}}};
+             g.DrawTriangles(nullptr, wide, {});
+             g.PushClip({20.5f, 10, 40, 30});
+             g.DrawTriangles(backdrop.get(), std::span<const Vertex>(wide), {}, BlendMode::Opaque);
+             g.PopClip();
+         }},
+        {"bloom over the whole frame and over a part of it",
+         [&](Graphics& g) {
+             g.DrawLine({4, 10}, {90, 50}, 3, {1, 0.9f, 0.3f, 1});
+             g.FillRect({60, 5, 20, 12}, {0.2f, 1, 1, 1});
+             g.ApplyBloom({0, 0, kW, kH}, {0.5f, 1.2f, 16});
+             g.ApplyBloom({5, 3, 50, 37}, {0.3f, 0.8f, 9});
+         }},
         {"clears and filled rectangles",
          [&](Graphics& g) {
              g.PushClip({5.5f, 4, 60, 50.5f});
