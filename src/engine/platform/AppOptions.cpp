@@ -202,6 +202,9 @@ std::string AppUsage(std::string_view program, std::span<const ExtraFlag> extras
 }
 
 std::filesystem::path DefaultDataDir() {
+    if (const char* own = std::getenv("HALVEX_DATA_DIR"); own && *own) {
+        return std::filesystem::path(own);
+    }
     // A relative XDG_DATA_HOME is invalid and ignored, as the base-directory rules say.
     if (const char* xdg = std::getenv("XDG_DATA_HOME");
         xdg && *xdg && std::filesystem::path(xdg).is_absolute()) {

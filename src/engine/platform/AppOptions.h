@@ -44,7 +44,7 @@ bool ParseAppOptions(int argc, const char* const* argv, AppOptions& out, std::st
                      std::span<const ExtraFlag> extras = {});
 /// The --help text.
 std::string AppUsage(std::string_view program, std::span<const ExtraFlag> extras = {});
-/// $XDG_DATA_HOME/halvex, else ~/.local/share/halvex, else ./halvex-data.
+/// $HALVEX_DATA_DIR, else $XDG_DATA_HOME/halvex, else ~/.local/share/halvex, else ./halvex-data.
 std::filesystem::path DefaultDataDir();
 
 } // namespace engine

@@ -115,18 +115,35 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"--headless --screenshot a.png",
                 "--screenshot needs --frames (the picture is taken after the last frame)"}));
 
+// Sets an environment variable for one scope and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : m_name(name) {
+        const char* old = std::getenv(name);
+        m_had = old != nullptr;
+        m_old = old ? old : "";
+        value ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~ScopedEnv() { m_had ? setenv(m_name, m_old.c_str(), 1) : unsetenv(m_name); }
+
+private:
+    const char* m_name;
+    bool m_had = false;
+    std::string m_old;
+};
+
 TEST(AppOptions, DataDirFollowsXdgDataHome) {
-    const char* old = std::getenv("XDG_DATA_HOME");
-    std::string saved = old ? old : "";
-    setenv("XDG_DATA_HOME", "/tmp/xdg-test", 1);
+    const ScopedEnv own("HALVEX_DATA_DIR", nullptr);
+    const ScopedEnv xdg("XDG_DATA_HOME", "/tmp/xdg-test");
     EXPECT_EQ(engine::DefaultDataDir(), std::filesystem::path("/tmp/xdg-test/halvex"));
     setenv("XDG_DATA_HOME", "relative/dir", 1); // not absolute: ignored
     EXPECT_NE(engine::DefaultDataDir(), std::filesystem::path("relative/dir/halvex"));
-    if (old) {
-        setenv("XDG_DATA_HOME", saved.c_str(), 1);
-    } else {
-        unsetenv("XDG_DATA_HOME");
-    }
+}
+
+TEST(AppOptions, HalvexDataDirWinsOverXdgDataHome) {
+    const ScopedEnv xdg("XDG_DATA_HOME", "/tmp/xdg-test");
+    const ScopedEnv own("HALVEX_DATA_DIR", "/tmp/halvex-own");
+    EXPECT_EQ(engine::DefaultDataDir(), std::filesystem::path("/tmp/halvex-own"));
 }
 
 } // namespace
