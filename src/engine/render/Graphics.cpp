@@ -295,7 +295,8 @@ void Graphics::EndFrame() {
         SDL_SetTextureBlendMode(m_frame, SDL_BLENDMODE_NONE);
         SDL_RenderCopy(m_renderer, m_frame, nullptr, &dst);
     }
-    if (!m_captureFile.empty()) {
+    // A window fed from our own surface is captured as shown there (bars included), in ShowOnWindow.
+    if (!m_captureFile.empty() && !m_window) {
         std::string error;
         std::filesystem::path file = std::move(m_captureFile);
         m_captureFile.clear();
@@ -342,6 +343,14 @@ void Graphics::ShowOnWindow() {
     SDL_Rect dst{m_presentRect.x, m_presentRect.y, m_presentRect.w, m_presentRect.h};
     SDL_RenderCopy(m_window, m_windowFrame, nullptr,
                    m_presentRect.w > 0 && m_presentRect.h > 0 ? &dst : nullptr);
+    if (!m_captureFile.empty()) {
+        std::string error;
+        std::filesystem::path file = std::move(m_captureFile);
+        m_captureFile.clear();
+        if (!SaveOutput(m_window, file, error)) {
+            Log::Error(error);
+        }
+    }
     SDL_RenderPresent(m_window);
 }
 
@@ -1311,23 +1320,32 @@ bool Graphics::SaveScreenshot(const std::filesystem::path& file, std::string& er
         return SaveSurface(m_surface, file, error);
     }
     // Windowed: the output when called inside EndFrame (before presenting), else the frame.
-    SDL_Texture* current = SDL_GetRenderTarget(m_renderer);
-    std::vector<std::uint32_t> px;
-    int w = m_width, h = m_height;
-    bool ok = false;
-    if (current == nullptr) {
-        Vec2 out = OutputSize();
-        w = static_cast<int>(out.x);
-        h = static_cast<int>(out.y);
-        px.resize(static_cast<std::size_t>(w) * h);
-        ok = SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4) == 0;
-    } else {
-        ok = ReadFrame(px);
+    if (SDL_GetRenderTarget(m_renderer) == nullptr) {
+        return SaveOutput(m_renderer, file, error);
     }
-    if (!ok) {
+    std::vector<std::uint32_t> px;
+    if (!ReadFrame(px)) {
         error = std::string("cannot read the picture back: ") + SDL_GetError();
         return false;
     }
+    return SavePixels(px, m_width, m_height, file, error);
+}
+
+bool Graphics::SaveOutput(SDL_Renderer* renderer, const std::filesystem::path& file, std::string& error) {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer, &w, &h);
+    std::vector<std::uint32_t> px(static_cast<std::size_t>(std::max(w, 0)) *
+                                  static_cast<std::size_t>(std::max(h, 0)));
+    if (px.empty() ||
+        SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4) != 0) {
+        error = std::string("cannot read the picture back: ") + SDL_GetError();
+        return false;
+    }
+    return SavePixels(px, w, h, file, error);
+}
+
+bool Graphics::SavePixels(std::vector<std::uint32_t>& px, int w, int h, const std::filesystem::path& file,
+                          std::string& error) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!s) {
         error = std::string("cannot wrap the picture: ") + SDL_GetError();

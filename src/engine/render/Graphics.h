@@ -216,6 +216,10 @@ private:
     /// (Re)makes the off-screen surface and its software renderer, dropping what the old one held.
     bool MakeSoftwareSurface(int width, int height, std::string& error);
     void ShowOnWindow();
+    /// Saves what `renderer` shows (its whole output) as a PNG.
+    bool SaveOutput(SDL_Renderer* renderer, const std::filesystem::path& file, std::string& error);
+    bool SavePixels(std::vector<std::uint32_t>& px, int w, int h, const std::filesystem::path& file,
+                    std::string& error);
     bool MakeFrame(int width, int height);
     bool WantsDirectFrame(int width, int height) const;
     /// The surface drawn into directly when spans may be used now, else null.
