@@ -78,6 +78,10 @@ private:
     void OnTextInput(bool active, const Rect& area);
     int FingerIndex(std::int64_t fingerId, bool allocate);
     double NextFrameTime();
+    // The browser build: the page's frames call BrowserFrame (a Step that leaves the pacing to
+    // the browser); RunInBrowser hands the loop over and does not return.
+    int RunInBrowser();
+    void BrowserFrame();
 
     AppOptions m_options;
     std::filesystem::path m_dataDir;
