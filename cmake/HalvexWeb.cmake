@@ -88,13 +88,16 @@ function(halvex_web_page target)
     target_link_options(${target} PRIVATE
         ${_preload}
         "--pre-js=${PROJECT_SOURCE_DIR}/src/apps/web/pre.js"
+        "--shell-file=${PROJECT_SOURCE_DIR}/src/apps/web/shell.html"
         "-sALLOW_MEMORY_GROWTH=1" "-sINITIAL_MEMORY=64MB" "-sEXIT_RUNTIME=0"
         "-sMINIFY_HTML=0" # Debian's emscripten calls a minifier it does not ship
         # SDL's audio calls these library functions from JavaScript (Emscripten's SDL port would
         # add them); a file, as make and the shell would take the $ signs
         "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${PROJECT_SOURCE_DIR}/src/apps/web/library-funcs.json"
         "-sMIN_WEBGL_VERSION=2" "-sMAX_WEBGL_VERSION=2")
-    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${PROJECT_SOURCE_DIR}/src/apps/web/pre.js")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
+        "${PROJECT_SOURCE_DIR}/src/apps/web/pre.js" "${PROJECT_SOURCE_DIR}/src/apps/web/shell.html"
+        "${PROJECT_SOURCE_DIR}/src/apps/web/library-funcs.json")
 endfunction()
 
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/src/apps")

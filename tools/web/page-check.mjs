@@ -2,8 +2,9 @@
 // player would wait for: the download (raw and gzip), the time to the first frame and the cost
 // of each frame; writes a screenshot.
 //
-//   node --experimental-websocket tools/web/page-check.mjs DIR PAGE.html SHOT.png [FRAMES]
+//   node --experimental-websocket tools/web/page-check.mjs DIR PAGE.html SHOT.png [FRAMES] [hold]
 //
+// With "hold", a finger is put on the middle of the page after the first frame and kept there.
 // DIR is served on a free loopback port. Chromium is found on PATH (or HALVEX_CHROMIUM).
 // Exit code 0 when FRAMES frames (default 120) were drawn within 60 s, else 1.
 
@@ -14,7 +15,7 @@ import os from "node:os";
 import path from "node:path";
 import zlib from "node:zlib";
 
-const [dir, page, shot, framesArg] = process.argv.slice(2);
+const [dir, page, shot, framesArg, mode] = process.argv.slice(2);
 if (!dir || !page || !shot) {
   console.error("usage: page-check.mjs DIR PAGE.html SHOT.png [FRAMES]");
   process.exit(2);
@@ -98,6 +99,7 @@ await send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints
 await send("Page.navigate", { url });
 
 let stats = null;
+let held = false;
 while (!failed) {
   const r = await send("Runtime.evaluate", {
     expression: "typeof Module !== 'undefined' && Module.halvexStats ? JSON.stringify(Module.halvexStats) : null",
@@ -106,6 +108,10 @@ while (!failed) {
   stats = r.result.value ? JSON.parse(r.result.value) : null;
   if (stats && stats.frames >= wantFrames) {
     break;
+  }
+  if (stats && stats.frames > 0 && mode === "hold" && !held) {
+    held = true;
+    await send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x: 206, y: 457, id: 1 }] });
   }
   await new Promise((ok) => setTimeout(ok, 100));
 }
