@@ -2,9 +2,9 @@
 # `cmake --build --preset web`. Every library comes from the sysroot that setup-web builds from
 # Debian's sources (HALVEX_WEB_SYSROOT); Emscripten's own ports cannot be used (its cache is frozen).
 #
-# Built so far: the engine libraries, the wire protocol, the ad network SDK and the sandbox page
-# (halvex-sandbox.html with its .js, .wasm and the assets as a .data package). Not yet built, and
-# what each needs:
+# Built so far: the engine libraries, the wire protocol, the ad network SDK, the game library but
+# for two files, and the sandbox page (halvex-sandbox.html with its .js, .wasm and the assets as a
+# .data package). Not yet built, and what each needs:
 # - the game library and halvex.html: the message channel and analytics post over libcurl
 #   (src/game/net/WebChannel.cpp), which needs a client over the browser's fetch
 #   (emscripten_fetch) behind the same channel interface; the MD5 of src/game/data/CommonTool.cpp
@@ -68,6 +68,17 @@ add_library(PkgConfig::FONTCONFIG INTERFACE IMPORTED)
 add_subdirectory(src/engine)
 add_subdirectory(src/sdk)
 add_subdirectory(src/server)
+
+# The game library compiles for the page but for its two files that need what a page lacks (see
+# the list at the top): net/WebChannel.cpp (libcurl) and data/CommonTool.cpp (OpenSSL's MD5).
+# Nothing links it yet; the empty targets stand for what it links on the desktop, so that its
+# folder configures unchanged.
+add_library(CURL::libcurl INTERFACE IMPORTED)
+add_library(OpenSSL::Crypto INTERFACE IMPORTED)
+add_library(halvex_server INTERFACE)
+add_subdirectory(src/game)
+set_source_files_properties("${PROJECT_SOURCE_DIR}/src/game/net/WebChannel.cpp"
+    "${PROJECT_SOURCE_DIR}/src/game/data/CommonTool.cpp" DIRECTORY src/game PROPERTIES HEADER_FILE_ONLY ON)
 
 # The fonts the page's data package carries, at the paths Debian installs them to.
 set(HALVEX_WEB_FONTS
