@@ -2,13 +2,13 @@
 # `cmake --build --preset web`. Every library comes from the sysroot that setup-web builds from
 # Debian's sources (HALVEX_WEB_SYSROOT); Emscripten's own ports cannot be used (its cache is frozen).
 #
-# Built so far: the engine libraries, the wire protocol, the ad network SDK, the game library but
-# for two files, and the sandbox page (halvex-sandbox.html with its .js, .wasm and the assets as a
-# .data package). Not yet built, and what each needs:
+# Built so far: the engine libraries, the wire protocol, the ad network SDK, the game library
+# but for its libcurl channel, and the sandbox page (halvex-sandbox.html with its .js, .wasm and
+# the assets as a .data package). Not yet built, and what each needs:
 # - the game library and halvex.html: the message channel and analytics post over libcurl
 #   (src/game/net/WebChannel.cpp), which needs a client over the browser's fetch
-#   (emscripten_fetch) behind the same channel interface; the MD5 of src/game/data/CommonTool.cpp
-#   comes from OpenSSL, which needs a digest of our own or a wasm build of libcrypto;
+#   (emscripten_fetch) behind the same channel interface (the MD5 of the machine id comes from
+#   libcrypto, which setup-web builds for wasm);
 # - the embedded server: src/server runs its HTTP front on threads and sockets (cpp-httplib) and
 #   links libpq and hiredis; the page needs the server library without its front, reached through
 #   an in-process channel, with SQLite storage;
@@ -35,6 +35,8 @@ find_package(SDL2_mixer REQUIRED CONFIG)
 find_package(box2d REQUIRED CONFIG)
 find_package(nlohmann_json REQUIRED CONFIG)
 find_package(pugixml REQUIRED CONFIG)
+set(OPENSSL_USE_STATIC_LIBS ON)
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 
 # Static SDL packages name their targets ...-static; our libraries link the plain names.
 foreach(_halvex_lib SDL2::SDL2 SDL2_image::SDL2_image SDL2_ttf::SDL2_ttf SDL2_mixer::SDL2_mixer)
@@ -69,16 +71,14 @@ add_subdirectory(src/engine)
 add_subdirectory(src/sdk)
 add_subdirectory(src/server)
 
-# The game library compiles for the page but for its two files that need what a page lacks (see
-# the list at the top): net/WebChannel.cpp (libcurl) and data/CommonTool.cpp (OpenSSL's MD5).
-# Nothing links it yet; the empty targets stand for what it links on the desktop, so that its
-# folder configures unchanged.
+# The game library compiles for the page but for net/WebChannel.cpp, whose libcurl a page lacks
+# (see the list at the top). Nothing links it yet; the empty targets stand for what it links on
+# the desktop, so that its folder configures unchanged.
 add_library(CURL::libcurl INTERFACE IMPORTED)
-add_library(OpenSSL::Crypto INTERFACE IMPORTED)
 add_library(halvex_server INTERFACE)
 add_subdirectory(src/game)
-set_source_files_properties("${PROJECT_SOURCE_DIR}/src/game/net/WebChannel.cpp"
-    "${PROJECT_SOURCE_DIR}/src/game/data/CommonTool.cpp" DIRECTORY src/game PROPERTIES HEADER_FILE_ONLY ON)
+set_source_files_properties("${PROJECT_SOURCE_DIR}/src/game/net/WebChannel.cpp" DIRECTORY src/game
+    PROPERTIES HEADER_FILE_ONLY ON)
 
 # The fonts the page's data package carries, at the paths Debian installs them to.
 set(HALVEX_WEB_FONTS
