@@ -2,6 +2,16 @@
 
 # halvex_warnings(<target>): our warnings, private to the target so dependants are not affected.
 function(halvex_warnings target)
+    if(EMSCRIPTEN)
+        # The browser build's clang: no -Wshadow=local (GCC's), and fields it sees unread where
+        # GCC does not look, and the coroutine shim (src/apps/web/compat); the desktop build keeps the checks.
+        target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Wno-unused-private-field
+                                                 -Wno-deprecated-experimental-coroutine)
+        if(HALVEX_WERROR)
+            target_compile_options(${target} PRIVATE -Werror)
+        endif()
+        return()
+    endif()
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor)
     if(HALVEX_WERROR)
         target_compile_options(${target} PRIVATE -Werror)

@@ -16,6 +16,9 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -571,6 +574,9 @@ bool App::Step() {
 }
 
 int App::Run() {
+#ifdef __EMSCRIPTEN__
+    return RunInBrowser();
+#endif
     while (!m_quit) {
         if (m_options.frames > 0 && m_frames + 1 == m_options.frames && !m_options.screenshot.empty()) {
             m_graphics->CaptureNextFrame(m_options.screenshot);
@@ -592,6 +598,29 @@ int App::Run() {
     return 0;
 }
 
+#ifdef __EMSCRIPTEN__
+int App::RunInBrowser() {
+    // 0 frames per second: once per displayed frame (requestAnimationFrame); the browser keeps
+    // calling after main has returned.
+    emscripten_set_main_loop_arg([](void* self) { static_cast<App*>(self)->BrowserFrame(); }, this, 0, 1);
+    return 0;
+}
+
+void App::BrowserFrame() {
+    if (!m_quit) {
+        m_loop->Frame(NextFrameTime());
+        ++m_frames;
+        if (m_options.frames > 0 && m_frames >= m_options.frames) {
+            m_quit = true;
+        }
+    }
+    if (m_quit) {
+        emscripten_cancel_main_loop();
+        m_scene->SendApplicationQuit();
+    }
+}
+#endif
+
 int App::Main(int argc, const char* const* argv, const std::function<bool(App&)>& setup,
               std::span<const ExtraFlag> extras) {
     AppOptions options;
@@ -605,7 +634,12 @@ int App::Main(int argc, const char* const* argv, const std::function<bool(App&)>
         std::fputs(AppUsage(program, extras).c_str(), stdout);
         return 0;
     }
+#ifdef __EMSCRIPTEN__
+    // The page's frames run after main has returned: the app lives as long as the page.
+    App& app = *new App(std::move(options));
+#else
     App app(std::move(options));
+#endif
     if (!app.Init()) {
         return 1;
     }

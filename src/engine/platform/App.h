@@ -86,6 +86,10 @@ private:
     double NextFrameTime();
     void RecordFrameTimes();
     void ToggleFrameOverlay();
+    // The browser build: the page's frames call BrowserFrame (a Step that leaves the pacing to
+    // the browser); RunInBrowser hands the loop over and does not return.
+    int RunInBrowser();
+    void BrowserFrame();
 
     AppOptions m_options;
     std::filesystem::path m_dataDir;

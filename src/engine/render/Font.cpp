@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#ifndef __EMSCRIPTEN__
 #include <fontconfig/fontconfig.h>
+#endif
 #include <fstream>
 #include <iterator>
 
@@ -43,6 +45,23 @@ bool SameFamily(std::string_view a, std::string_view b) {
            });
 }
 
+#ifdef __EMSCRIPTEN__
+// A web page has no fontconfig: its data package carries the two families at Debian's paths.
+bool FindWithFontconfig(std::string_view family, FamilyFile& out) {
+    static const std::pair<std::string_view, const char*> kPacked[] = {
+        {Font::kLatinFamily, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+        {Font::kChineseFamily, "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"},
+    };
+    for (const auto& [name, file] : kPacked) {
+        std::error_code ec;
+        if (SameFamily(family, name) && std::filesystem::exists(file, ec)) {
+            out = FamilyFile{file, 0};
+            return true;
+        }
+    }
+    return false;
+}
+#else
 bool FindWithFontconfig(std::string_view family, FamilyFile& out) {
     static const bool started = [] {
         if (!FcInit()) {
@@ -87,6 +106,7 @@ bool FindWithFontconfig(std::string_view family, FamilyFile& out) {
     FcPatternDestroy(pattern);
     return found;
 }
+#endif
 
 std::string InstallHint(std::string_view family) {
     if (SameFamily(family, Font::kLatinFamily)) {

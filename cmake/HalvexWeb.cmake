@@ -1,0 +1,115 @@
+# The browser build: `scripts/setup-web`, then `cmake --preset web` and
+# `cmake --build --preset web`. Every library comes from the sysroot that setup-web builds from
+# Debian's sources (HALVEX_WEB_SYSROOT); Emscripten's own ports cannot be used (its cache is frozen).
+#
+# Built so far: the engine libraries, the wire protocol, the ad network SDK, the game library
+# but for its libcurl channel, and the sandbox page (halvex-sandbox.html with its .js, .wasm and
+# the assets as a .data package). Not yet built, and what each needs:
+# - the game library and halvex.html: the message channel and analytics post over libcurl
+#   (src/game/net/WebChannel.cpp), which needs a client over the browser's fetch
+#   (emscripten_fetch) behind the same channel interface (the MD5 of the machine id comes from
+#   libcrypto, which setup-web builds for wasm);
+# - the embedded server: src/server runs its HTTP front on threads and sockets (cpp-httplib) and
+#   links libpq and hiredis; the page needs the server library without its front, reached through
+#   an in-process channel, with SQLite storage;
+# - stored settings: SQLite works in the page's memory file system; surviving a reload needs the
+#   data folder on IDBFS, synchronised after each write;
+# - the stand-in ad network delivers its events on a thread of its own (std::thread), which a
+#   page without -pthread cannot start: it compiles, and needs a main-thread delivery there.
+
+set(HALVEX_WEB_SYSROOT "${PROJECT_SOURCE_DIR}/build/web-deps/sysroot" CACHE PATH
+    "The libraries built for wasm by scripts/setup-web")
+if(NOT EXISTS "${HALVEX_WEB_SYSROOT}/lib/libSDL2.a")
+    message(FATAL_ERROR "no wasm libraries in ${HALVEX_WEB_SYSROOT}: run scripts/setup-web first")
+endif()
+# The sysroot is searched before Emscripten's cache, whose SDL2 package only names the port.
+list(PREPEND CMAKE_FIND_ROOT_PATH "${HALVEX_WEB_SYSROOT}")
+list(PREPEND CMAKE_PREFIX_PATH "${HALVEX_WEB_SYSROOT}")
+
+find_package(Threads REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(SDL2 REQUIRED CONFIG)
+find_package(SDL2_image REQUIRED CONFIG)
+find_package(SDL2_ttf REQUIRED CONFIG)
+find_package(SDL2_mixer REQUIRED CONFIG)
+find_package(box2d REQUIRED CONFIG)
+find_package(nlohmann_json REQUIRED CONFIG)
+find_package(pugixml REQUIRED CONFIG)
+set(OPENSSL_USE_STATIC_LIBS ON)
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+
+# Static SDL packages name their targets ...-static; our libraries link the plain names.
+foreach(_halvex_lib SDL2::SDL2 SDL2_image::SDL2_image SDL2_ttf::SDL2_ttf SDL2_mixer::SDL2_mixer)
+    if(NOT TARGET ${_halvex_lib})
+        if(NOT TARGET ${_halvex_lib}-static)
+            message(FATAL_ERROR "the wasm sysroot has no ${_halvex_lib}: run scripts/setup-web --clean all")
+        endif()
+        add_library(${_halvex_lib} ALIAS ${_halvex_lib}-static)
+    endif()
+endforeach()
+
+# Emscripten's libc++ has <coroutine> only under experimental/: a shim gives the standard header.
+# The same libc++ has no floating-point from_chars/to_chars and no std::bit_cast: a header
+# included first into every C++ file adds them.
+include_directories(BEFORE SYSTEM "${PROJECT_SOURCE_DIR}/src/apps/web/compat")
+add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${PROJECT_SOURCE_DIR}/src/apps/web/compat/HalvexWebCompat.h>")
+
+# Routines hand over between coroutines by tail calls (symmetric transfer): the browsers' wasm
+# tail calls carry them.
+add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:-mtail-call>")
+add_link_options("-mtail-call")
+
+# Linking runs Emscripten's JavaScript optimiser under node, which needs Debian's node-acorn; a
+# node from another vendor does not look in Debian's module folder by itself.
+set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs")
+
+# A page has no fontconfig: Font.cpp looks for the two families at the paths the data package
+# gives them (HALVEX_WEB_FONTS below), so the target the render library links stays empty.
+add_library(PkgConfig::FONTCONFIG INTERFACE IMPORTED)
+
+add_subdirectory(src/engine)
+add_subdirectory(src/sdk)
+add_subdirectory(src/server)
+
+# The game library compiles for the page but for net/WebChannel.cpp, whose libcurl a page lacks
+# (see the list at the top). Nothing links it yet; the empty targets stand for what it links on
+# the desktop, so that its folder configures unchanged.
+add_library(CURL::libcurl INTERFACE IMPORTED)
+add_library(halvex_server INTERFACE)
+add_subdirectory(src/game)
+set_source_files_properties("${PROJECT_SOURCE_DIR}/src/game/net/WebChannel.cpp" DIRECTORY src/game
+    PROPERTIES HEADER_FILE_ONLY ON)
+
+# The fonts the page's data package carries, at the paths Debian installs them to.
+set(HALVEX_WEB_FONTS
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+    CACHE STRING "Font files packed into the page's data, at the same paths")
+
+# halvex_web_page(<target>): the target becomes <target>.html, .js, .wasm and .data (the assets
+# and fonts, loaded with the page's progress bar), its frames driven by the browser.
+function(halvex_web_page target)
+    set_target_properties(${target} PROPERTIES SUFFIX ".html")
+    set(_preload "--preload-file=${PROJECT_SOURCE_DIR}/assets@/assets")
+    foreach(_font ${HALVEX_WEB_FONTS})
+        if(NOT EXISTS "${_font}")
+            message(FATAL_ERROR "the font ${_font} is missing (scripts/setup installs the font packages)")
+        endif()
+        list(APPEND _preload "--preload-file=${_font}@${_font}")
+    endforeach()
+    target_link_options(${target} PRIVATE
+        ${_preload}
+        "--pre-js=${PROJECT_SOURCE_DIR}/src/apps/web/pre.js"
+        "--shell-file=${PROJECT_SOURCE_DIR}/src/apps/web/shell.html"
+        "-sALLOW_MEMORY_GROWTH=1" "-sINITIAL_MEMORY=64MB" "-sEXIT_RUNTIME=0"
+        "-sMINIFY_HTML=0" # Debian's emscripten calls a minifier it does not ship
+        # SDL's audio calls these library functions from JavaScript (Emscripten's SDL port would
+        # add them); a file, as make and the shell would take the $ signs
+        "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${PROJECT_SOURCE_DIR}/src/apps/web/library-funcs.json"
+        "-sMIN_WEBGL_VERSION=2" "-sMAX_WEBGL_VERSION=2")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
+        "${PROJECT_SOURCE_DIR}/src/apps/web/pre.js" "${PROJECT_SOURCE_DIR}/src/apps/web/shell.html"
+        "${PROJECT_SOURCE_DIR}/src/apps/web/library-funcs.json")
+endfunction()
+
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/src/apps")
+add_subdirectory(src/apps/web)
