@@ -6,6 +6,7 @@
 //
 // Goal: PostgreSQL + Redis with three instances at >= 30,000 ranking requests/s, p99 <= 5 ms.
 
+#include "bench/server/HttpLoad.h"
 #include "server/ServerLog.h"
 #include "server/Storage.h"
 #include "server/protocol/ByteMap.h"
@@ -104,15 +105,6 @@ struct Backends {
     }
 };
 
-double Percentile(std::vector<double>& values, double p) {
-    if (values.empty()) {
-        return 0.0;
-    }
-    const auto at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1));
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(at), values.end());
-    return values[at];
-}
-
 std::string Quest(const std::string& machine) {
     std::string body = R"({"KindID":4,"Machine":")";
     body += machine;
@@ -151,63 +143,6 @@ std::vector<std::string> ServerArgs(Kind kind) {
     return args;
 }
 
-// Runs `clients` threads, each sending its share of `bodies` to `path` of one of `ports`;
-// reports requests/s, p50 and p99.
-void Load(benchmark::State& state, const std::vector<int>& ports, int clients, const std::string& path,
-          const std::function<std::string(int client, int i)>& body, int requests) {
-    std::vector<double> latencies;
-    std::atomic<std::int64_t> failed{0};
-    for (auto _ : state) {
-        std::vector<std::vector<double>> perClient(static_cast<std::size_t>(clients));
-        std::atomic<int> ready{0};
-        std::atomic<bool> go{false};
-        std::vector<std::thread> threads;
-        for (int c = 0; c < clients; ++c) {
-            threads.emplace_back([&, c] {
-                httplib::Client client("127.0.0.1", ports[static_cast<std::size_t>(c) % ports.size()]);
-                client.set_keep_alive(true);
-                client.set_tcp_nodelay(true);
-                std::vector<std::string> bodies;
-                for (int i = 0; i < requests / clients; ++i) {
-                    bodies.push_back(body(c, i));
-                }
-                std::vector<double>& mine = perClient[static_cast<std::size_t>(c)];
-                ++ready;
-                while (!go) {
-                    std::this_thread::yield();
-                }
-                for (const std::string& text : bodies) {
-                    const auto t0 = std::chrono::steady_clock::now();
-                    auto res = client.Post(path.c_str(), text, "application/octet-stream");
-                    mine.push_back(
-                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                            .count());
-                    if (!res || res->status != 200) {
-                        ++failed;
-                    }
-                }
-            });
-        }
-        while (ready < clients) {
-            std::this_thread::yield();
-        }
-        const auto start = std::chrono::steady_clock::now();
-        go = true;
-        for (std::thread& t : threads) {
-            t.join();
-        }
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        for (const auto& v : perClient) {
-            latencies.insert(latencies.end(), v.begin(), v.end());
-        }
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * (requests / clients) * clients);
-    state.counters["p50_ms"] = Percentile(latencies, 0.50);
-    state.counters["p99_ms"] = Percentile(latencies, 0.99);
-    state.counters["failures"] = static_cast<double>(failed.load());
-}
-
 std::vector<std::unique_ptr<halvex::test::ServerProcess>>
 StartServers(benchmark::State& state, Kind kind, int instances, std::vector<int>& ports) {
     std::vector<std::unique_ptr<halvex::test::ServerProcess>> servers;
@@ -238,7 +173,7 @@ void BM_Ranking(benchmark::State& state, Kind kind, int instances, int clients) 
     }
     // An empty store in memory has nobody to rank: every request asks for an unknown player.
     const unsigned players = kind == Kind::SqliteMemory ? 1u : static_cast<unsigned>(kPlayers);
-    Load(
+    halvex::bench::PostLoad(
         state, ports, clients, "/gamestatic.asmx/GameStaticData20006",
         [players](int c, int i) {
             return Quest(Machine(static_cast<int>(
@@ -260,7 +195,7 @@ void BM_NewPlayerUpload(benchmark::State& state, Kind kind, int clients) {
     }
     static int run = 0;
     const int prefix = ++run;
-    Load(
+    halvex::bench::PostLoad(
         state, ports, clients, "/gamestatic.asmx/GameStaticData20005",
         [prefix](int c, int i) {
             std::string body = R"({"KindID":4,"Machine":"u)" + std::to_string(prefix) + "-" +

@@ -4,6 +4,7 @@
 //
 // Budgets: 20006 from 8 clients at >= 20,000 requests/s with p99 < 5 ms; one rank lookup < 1 ms.
 
+#include "bench/server/HttpLoad.h"
 #include "server/GameServer.h"
 #include "server/GameService.h"
 #include "server/ServerLog.h"
@@ -105,21 +106,11 @@ std::string Quest(const std::string& machine) {
     return body;
 }
 
-double Percentile(std::vector<double>& values, double p) {
-    if (values.empty()) {
-        return 0.0;
-    }
-    const auto at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1));
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(at), values.end());
-    return values[at];
-}
-
 // One iteration: state.range(0) client threads, each with its own keep-alive connection, send
 // kRequests ranking requests for random players between them. Items are requests; p50/p99 are in
 // milliseconds.
 void BM_RankQuest20006(benchmark::State& state) {
     const int clients = static_cast<int>(state.range(0));
-    const int requestsPerClient = kRequests / clients;
     if (!Store::Get().Ok()) {
         state.SkipWithError("the store could not be built");
         return;
@@ -135,68 +126,14 @@ void BM_RankQuest20006(benchmark::State& state) {
     }
     state.counters["open_s"] =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - openStart).count();
-    const std::string path = "/gamestatic.asmx/GameStaticData20006";
-    std::vector<double> latencies;
-    std::int64_t failures = 0;
-    for (auto _ : state) {
-        std::vector<std::vector<double>> perClient(clients);
-        std::atomic<int> ready{0};
-        std::atomic<bool> go{false};
-        std::atomic<std::int64_t> failed{0};
-        std::vector<std::thread> threads;
-        for (int c = 0; c < clients; ++c) {
-            threads.emplace_back([&, c] {
-                httplib::Client client("127.0.0.1", server->Port());
-                client.set_keep_alive(true);
-                client.set_tcp_nodelay(true);
-                std::mt19937 rng(static_cast<unsigned>(c) + 100);
-                std::vector<std::string> bodies;
-                for (int i = 0; i < requestsPerClient; ++i) {
-                    bodies.push_back(Quest(Machine(static_cast<int>(rng() % kPlayers))));
-                }
-                std::vector<double>& mine = perClient[static_cast<std::size_t>(c)];
-                mine.reserve(requestsPerClient);
-                ++ready;
-                while (!go) {
-                    std::this_thread::yield();
-                }
-                for (const std::string& body : bodies) {
-                    const auto t0 = std::chrono::steady_clock::now();
-                    auto res = client.Post(path.c_str(), body, "application/octet-stream");
-                    mine.push_back(
-                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                            .count());
-                    if (!res || res->status != 200) {
-                        if (failed++ == 0) {
-                            std::fprintf(stderr, "bench: request failed after %.1f ms: %s\n", mine.back(),
-                                         res ? std::to_string(res->status).c_str()
-                                             : httplib::to_string(res.error()).c_str());
-                        }
-                    }
-                }
-            });
-        }
-        while (ready < clients) {
-            std::this_thread::yield();
-        }
-        const auto start = std::chrono::steady_clock::now();
-        go = true;
-        for (std::thread& t : threads) {
-            t.join();
-        }
-        state.SetIterationTime(
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        for (const auto& v : perClient) {
-            latencies.insert(latencies.end(), v.begin(), v.end());
-        }
-        failures += failed;
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * clients * requestsPerClient);
-    state.counters["p50_ms"] = Percentile(latencies, 0.50);
-    state.counters["p99_ms"] = Percentile(latencies, 0.99);
-    state.counters["max_ms"] =
-        latencies.empty() ? 0.0 : *std::max_element(latencies.begin(), latencies.end());
-    state.counters["failures"] = static_cast<double>(failures);
+    const int players = kPlayers;
+    halvex::bench::PostLoad(
+        state, {server->Port()}, clients, "/gamestatic.asmx/GameStaticData20006",
+        [players](int c, int i) {
+            std::mt19937 rng(static_cast<unsigned>(c * 100003 + i) + 100);
+            return Quest(Machine(static_cast<int>(rng() % static_cast<unsigned>(players))));
+        },
+        kRequests);
     server->Stop();
 }
 BENCHMARK(BM_RankQuest20006)
