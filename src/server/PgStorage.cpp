@@ -5,6 +5,7 @@
 
 #include "server/RankIndex.h"
 #include "server/RunFrames.h"
+#include "server/ScopedTransaction.h"
 
 #include "engine/core/Log.h"
 
@@ -347,29 +348,9 @@ private:
     PGconn* m_pg;
 };
 
-// A transaction that rolls back unless committed; Commit returns only once the write is durable.
-class Transaction {
-public:
-    explicit Transaction(Conn& conn) : m_conn(conn), m_open(conn.Exec("BEGIN")) {}
-    ~Transaction() {
-        if (m_open) {
-            m_conn.Exec("ROLLBACK");
-        }
-    }
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-    bool Open() const { return m_open; }
-    bool Commit() {
-        if (!m_open) {
-            return false;
-        }
-        m_open = false;
-        return m_conn.Exec("COMMIT");
-    }
-
-private:
-    Conn& m_conn;
-    bool m_open;
+// A transaction that rolls back unless committed.
+struct Transaction : ScopedTransaction<Conn> {
+    explicit Transaction(Conn& conn) : ScopedTransaction<Conn>(conn, "BEGIN") {}
 };
 
 // An array parameter in PostgreSQL's text form: {"a","b"} or {1,2}.

@@ -1,5 +1,6 @@
 #include "server/OrderIndex.h"
 #include "server/RunFrames.h"
+#include "server/ScopedTransaction.h"
 #include "server/Storage.h"
 
 #include "engine/core/Log.h"
@@ -281,33 +282,9 @@ private:
     bool m_failed = false;
 };
 
-// A transaction on the writer connection that rolls back unless committed.
-class Transaction {
-public:
-    explicit Transaction(Conn& conn) : m_conn(conn), m_open(conn.Exec("BEGIN IMMEDIATE")) {}
-    ~Transaction() {
-        if (m_open) {
-            m_conn.Exec("ROLLBACK");
-        }
-    }
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-    bool Open() const { return m_open; }
-    bool Commit() {
-        if (!m_open) {
-            return false;
-        }
-        m_open = false;
-        if (!m_conn.Exec("COMMIT")) {
-            m_conn.Exec("ROLLBACK");
-            return false;
-        }
-        return true;
-    }
-
-private:
-    Conn& m_conn;
-    bool m_open;
+// A transaction that rolls back unless committed.
+struct Transaction : ScopedTransaction<Conn> {
+    explicit Transaction(Conn& conn) : ScopedTransaction<Conn>(conn, "BEGIN IMMEDIATE") {}
 };
 
 RankKey BestKey(double value, std::int64_t seq) {
