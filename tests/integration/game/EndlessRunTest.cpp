@@ -62,7 +62,7 @@ protected:
     static void FlyOff(engine::Vec2 v) {
         EventMessageArgs args;
         args.AddOrReplaceMessage("Speed", v);
-        EventManager::PostEvent("SPEED", &args);
+        EventManager::PostEvent(EventKey::SPEED, &args);
     }
 
     /// The score rule of the controller, recomputed from its fields.
@@ -82,7 +82,7 @@ TEST_F(EndlessRun, StreamsClimbsBanksFlipsCrashesContinuesWithItsScoreAndEnds) {
     ASSERT_EQ(Main().disGrade, 2u) << "the shipped tuning scores one point per 2 units";
 
     // The mode selection's start.
-    PostRun("GAMESTAR", GameMain::GameMode::Endless);
+    PostRun(EventKey::GAMESTAR, GameMain::GameMode::Endless);
     ASSERT_EQ(Main().CurrState, GameMain::GameState::Play);
     EXPECT_FALSE(Main().IsKeep);
     EXPECT_EQ(Main().MapPath, "AllMaps/Endless/Map0/Map{0}");
@@ -173,7 +173,7 @@ TEST_F(EndlessRun, StreamsClimbsBanksFlipsCrashesContinuesWithItsScoreAndEnds) {
     std::from_chars(touchedName.data(), touchedName.data() + touchedName.size(), touched);
     const std::int32_t pieces = Main().EndlessSetting->Endless[static_cast<std::size_t>(diff)].MapNum;
     const std::int32_t resumeKey = diff * MapCtrl::MapAdj + (touched < pieces ? touched : 0);
-    EventManager::PostEvent("REVIVE");
+    EventManager::PostEvent(EventKey::REVIVE);
     EXPECT_EQ(Main().lastGrade, crashGrade);
     EXPECT_EQ(Main().RotateGrade, 0);
     EXPECT_EQ(Main().MaxDis, 0.0f);
@@ -198,7 +198,7 @@ TEST_F(EndlessRun, StreamsClimbsBanksFlipsCrashesContinuesWithItsScoreAndEnds) {
 
     // The count-down ran out: the screen ends the run.
     const std::int32_t finalGrade = Main().CurrGrade;
-    EventManager::PostEvent("GAMEOVER");
+    EventManager::PostEvent(EventKey::GAMEOVER);
     EXPECT_EQ(Main().CurrState, GameMain::GameState::Stop);
     ASSERT_TRUE(Frames(5));
     EXPECT_EQ(Main().CurrPlayer.Get(), nullptr);

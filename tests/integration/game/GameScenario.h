@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GameSession.h"
+#include "game/core/EventKey.h"
 #include "game/core/GameMain.h"
 #include "game/data/SeveCtrl.h"
 
@@ -125,7 +126,7 @@ protected:
     bool RunUntilEvent(std::string_view name, int maxFrames, int count = 1);
 
     /// Posts a run event with "mode", "units" and "level", as the screens do.
-    static void PostRun(std::string_view name, GameMain::GameMode mode, std::int32_t units = 0,
+    static void PostRun(EventKey key, GameMain::GameMode mode, std::int32_t units = 0,
                         std::uint8_t level = 0);
 
     GameMain& Main();

@@ -29,7 +29,7 @@ TEST_F(LevelRun, TheAutomaticDriverCollectsStarsAndPassesTheFinish) {
     ASSERT_TRUE(Start(launch));
     ASSERT_TRUE(Frames(2));
 
-    PostRun("GAMESTAR", GameMain::GameMode::Level, 0, 3);
+    PostRun(EventKey::GAMESTAR, GameMain::GameMode::Level, 0, 3);
     EXPECT_EQ(Main().MapPath, "AllMaps/Level/Units0/Level3/Map{0}");
     EXPECT_EQ(LevelMapCtrl::LevelMaps.size(),
               static_cast<std::size_t>(Main().LevelSetting->Units[0].Levels[3].MapNum));

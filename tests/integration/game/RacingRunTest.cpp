@@ -39,7 +39,7 @@ TEST_F(RacingRun, RecordsRacesTheTargetGhostAndGetsItsStandingFromTheServer) {
     ASSERT_TRUE(RecordCtrl::SeveRecord(RecordType::Target, 0, 0, 3, target));
 
     // A race button's start.
-    PostRun("GAMESTAR", GameMain::GameMode::Racing, 0, 0);
+    PostRun(EventKey::GAMESTAR, GameMain::GameMode::Racing, 0, 0);
     EXPECT_EQ(Main().MapPath, "AllMaps/Racing/Units0/Level0/Map{0}");
     EXPECT_EQ(RacingMapCtrl::PlayerStartPosY, Main().RacingSetting->Racing[0].Levels[0].StarPosY);
     engine::GameObject* car = Main().CurrPlayer.Get();

@@ -61,7 +61,7 @@ TEST_F(RunSoundsScenario, EngineFollowsTheSpeedAndEveryEventSoundsWhenItHappens)
     launch.autopilot = true;
     ASSERT_TRUE(Start(launch));
     ASSERT_TRUE(Frames(2));
-    PostRun("GAMESTAR", GameMain::GameMode::Endless);
+    PostRun(EventKey::GAMESTAR, GameMain::GameMode::Endless);
 
     // Which engine loop is loudest at which speed, and which one-shots began while which event.
     std::map<int, float> fastestWithLayer; // layer -> highest speed it was loudest at
@@ -131,7 +131,7 @@ TEST_F(RunSoundsScenario, TheSoundSwitchSilencesTheEngineAndTheEvents) {
     launch.saved = {{GameInfo::Sound, 1}}; // the player switched sound off
     ASSERT_TRUE(Start(launch));
     ASSERT_TRUE(Frames(2));
-    PostRun("GAMESTAR", GameMain::GameMode::Endless);
+    PostRun(EventKey::GAMESTAR, GameMain::GameMode::Endless);
     ASSERT_TRUE(Frames(300));
     bool anyEngine = false;
     for (int i = 0; i < RunSounds::kEngineLayers; ++i) {

@@ -140,7 +140,7 @@ TEST_F(SaveRestart, TheJournalIsCheckpointedAtTheQuietMoments) {
     EXPECT_EQ(journal(), 0u) << "paused";
     App().scene().SendApplicationPause(false);
 
-    PostRun("GAMESTAR", GameMain::GameMode::Endless);
+    PostRun(EventKey::GAMESTAR, GameMain::GameMode::Endless);
     ASSERT_TRUE(Frames(10));
     SeveCtrl::SeveInfo(GameInfo::Gold, 13);
     ASSERT_GT(journal(), 0u);

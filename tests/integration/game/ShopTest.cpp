@@ -171,7 +171,7 @@ TEST_F(Shop, TheChosenCarAndThemeDriveTheNextRunsAndRandomChoicePicksAnotherOwne
     ASSERT_TRUE(Frames(30));
     std::set<std::int32_t> driven;
     for (int run = 0; run < 12 && !driven.contains(0); ++run) {
-        PostRun("GAMESTAR", GameMain::GameMode::Endless);
+        PostRun(EventKey::GAMESTAR, GameMain::GameMode::Endless);
         ASSERT_TRUE(Frames(60)); // a new second of game time seeds the next choice
         driven.insert(RunCar());
     }

@@ -21,18 +21,18 @@ using TeachReplay = GameScenario;
 TEST_F(TeachReplay, TheTeachingGhostReplaysTheRecordOverTheLevelAndReportsItsEnd) {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(Frames(2));
-    PostRun("GAMESTAR", GameMain::GameMode::Level, 0, 3);
+    PostRun(EventKey::GAMESTAR, GameMain::GameMode::Level, 0, 3);
     ASSERT_TRUE(Frames(20));
 
     // The level screen after the teaching-video advertisement: the run ends, the fetched record
     // is in the ghost's list, and the replay starts.
-    EventManager::PostEvent("GAMEOVER");
+    EventManager::PostEvent(EventKey::GAMEOVER);
     constexpr int kSamples = 30;
     GhostPlayerCtrl::Record.clear();
     for (int i = 0; i < kSamples; ++i) {
         GhostPlayerCtrl::Record.push_back({3.0f * static_cast<float>(i), 2.0f, i < 20 ? 0.0f : 90.0f});
     }
-    PostRun("GAMESTAR", GameMain::GameMode::TeachVideo, 0, 3);
+    PostRun(EventKey::GAMESTAR, GameMain::GameMode::TeachVideo, 0, 3);
     EXPECT_EQ(Main().CurrState, GameMain::GameState::Play);
     EXPECT_EQ(Probe().Names(Probe().events().size() - 2),
               (std::vector<std::string>{"GAMESTAR", "PLAYERISLOAD"}));

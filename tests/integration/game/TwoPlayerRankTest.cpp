@@ -105,7 +105,7 @@ protected:
     /// The first race driven to its end and uploaded; its time in hundredths of a second.
     std::int64_t RaceAndUpload() {
         const int ended = Probe().Count("SUCCESS");
-        PostRun("GAMESTAR", GameMain::GameMode::Racing, 0, 0);
+        PostRun(EventKey::GAMESTAR, GameMain::GameMode::Racing, 0, 0);
         EXPECT_TRUE(RunUntilEvent("SUCCESS", 6000, ended + 1)) << "the race never ended";
         auto* car = Main().CurrPlayer->GetComponent<PlayerCtrl>();
         const std::int64_t time = std::llround(car->fram * kFrameSeconds * 100);
