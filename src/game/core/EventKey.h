@@ -34,7 +34,7 @@ public:
     static const EventKey GRADEBACK;
     static const EventKey LOADOVER;
 
-    /// Every key above, in the order listed.
+    /// Every key above, in the order listed; a new key joins it too.
     static const std::array<EventKey, 25> All;
 
     /// The event's own name, as the bus files and logs it.

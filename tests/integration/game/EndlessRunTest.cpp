@@ -108,8 +108,8 @@ TEST_F(EndlessRun, StreamsClimbsBanksFlipsCrashesContinuesWithItsScoreAndEnds) {
     // A high jump: the driver turns the car over in the air and lands upright; the landing banks
     // 1 + 2 + ... + n points for n turns.
     std::int16_t turns = 0;
-    Probe().Watch([&turns](std::string_view name, EventMessageArgs* a) {
-        if (name == "ROTATE") {
+    Probe().Watch([&turns](EventKey event, EventMessageArgs* a) {
+        if (event == EventKey::ROTATE) {
             turns = *a->GetMessage<std::int16_t>("num");
         }
     });
@@ -129,8 +129,8 @@ TEST_F(EndlessRun, StreamsClimbsBanksFlipsCrashesContinuesWithItsScoreAndEnds) {
     engine::Input::OnKey(engine::Key::Space, true);
     float crashTilt = 0;
     float crashY = 0;
-    Probe().Watch([&](std::string_view name, EventMessageArgs*) {
-        if (name == "GAMEOVER" && Car()) {
+    Probe().Watch([&](EventKey event, EventMessageArgs*) {
+        if (event == EventKey::GAMEOVER && Car()) {
             crashTilt = Tilt(Car()->m_Rig->rotation());
             crashY = Car()->m_Rig->position().y;
         }
@@ -139,7 +139,7 @@ TEST_F(EndlessRun, StreamsClimbsBanksFlipsCrashesContinuesWithItsScoreAndEnds) {
     int grounded = 0;
     ASSERT_TRUE(RunUntil(
         [&] {
-            if (Probe().Count("GAMEOVER") > 0) {
+            if (Probe().Count(EventKey::GAMEOVER) > 0) {
                 return true;
             }
             grounded = Car() && Car()->collNum > 0 ? grounded + 1 : 0;

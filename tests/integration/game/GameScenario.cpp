@@ -38,7 +38,7 @@ EventProbe::EventProbe() {
         EventHandler handler = EventManager::RegisterEvent(key, [this, key](EventMessageArgs* args) {
             m_events.push_back({std::string(key.Text()), engine::Time::FrameCount()});
             if (m_watcher) {
-                m_watcher(key.Text(), args);
+                m_watcher(key, args);
             }
         });
         m_registrations.push_back({key, std::move(handler)});
@@ -55,10 +55,10 @@ void PrintTo(const EventProbe::Event& e, std::ostream* os) {
     *os << e.name << "@" << e.frame;
 }
 
-int EventProbe::Count(std::string_view name) const {
+int EventProbe::Count(EventKey key) const {
     int n = 0;
     for (const Event& e : m_events) {
-        n += e.name == name ? 1 : 0;
+        n += e.name == key.Text() ? 1 : 0;
     }
     return n;
 }
@@ -209,8 +209,8 @@ bool GameScenario::WaitFor(const std::function<bool()>& done, double seconds) {
     return true;
 }
 
-bool GameScenario::RunUntilEvent(std::string_view name, int maxFrames, int count) {
-    return RunUntil([&] { return m_probe->Count(name) >= count; }, maxFrames);
+bool GameScenario::RunUntilEvent(EventKey key, int maxFrames, int count) {
+    return RunUntil([&] { return m_probe->Count(key) >= count; }, maxFrames);
 }
 
 void GameScenario::PostRun(EventKey key, GameMain::GameMode mode, std::int32_t units, std::uint8_t level) {

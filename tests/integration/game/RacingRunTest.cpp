@@ -62,17 +62,17 @@ TEST_F(RacingRun, RecordsRacesTheTargetGhostAndGetsItsStandingFromTheServer) {
 
     std::int64_t rank = -1;
     std::int64_t serverTime = -1;
-    Probe().Watch([&](std::string_view name, EventMessageArgs* a) {
-        if (name == "GRADEBACK") {
+    Probe().Watch([&](EventKey event, EventMessageArgs* a) {
+        if (event == EventKey::GRADEBACK) {
             rank = *a->GetMessage<std::int32_t>("rank");
             serverTime = *a->GetMessage<std::int64_t>("time");
         }
     });
-    ASSERT_TRUE(RunUntilEvent("SUCCESS", 4000))
+    ASSERT_TRUE(RunUntilEvent(EventKey::SUCCESS, 4000))
         << "the car stopped at x " << (Main().CurrPlayer ? car->transform().Position().x : 0.0f) << " after "
-        << Probe().Count("GAMEOVER") << " crashes";
+        << Probe().Count(EventKey::GAMEOVER) << " crashes";
     ASSERT_EQ(Main().CurrPlayer.Get(), car) << "the finished car stays";
-    EXPECT_EQ(Probe().Count("GAMEOVER"), 0);
+    EXPECT_EQ(Probe().Count(EventKey::GAMEOVER), 0);
     EXPECT_EQ(Main().CurrState, GameMain::GameState::Stop);
 
     // One pose per 10 steps from the first step on, each where the car was then.

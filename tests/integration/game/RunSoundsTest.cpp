@@ -69,9 +69,9 @@ TEST_F(RunSoundsScenario, EngineFollowsTheSpeedAndEveryEventSoundsWhenItHappens)
     std::map<std::string, bool> was;
     const char* shots[] = {RunSounds::kFlip, RunSounds::kLand, RunSounds::kBanked, RunSounds::kCrash};
     int turns = 0, over = 0;
-    Probe().Watch([&](std::string_view name, EventMessageArgs*) {
-        turns += name == "ROTATE" ? 1 : 0;
-        over += name == "GAMEOVER" ? 1 : 0;
+    Probe().Watch([&](EventKey event, EventMessageArgs*) {
+        turns += event == EventKey::ROTATE ? 1 : 0;
+        over += event == EventKey::GAMEOVER ? 1 : 0;
     });
     bool engineWhileDriving = true;
     int grounded = 0;

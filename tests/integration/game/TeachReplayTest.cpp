@@ -59,18 +59,18 @@ TEST_F(TeachReplay, TheTeachingGhostReplaysTheRecordOverTheLevelAndReportsItsEnd
     // The ghost goes at the end of that frame: what it is like is read while the event is posted.
     std::int32_t endStep = -1;
     float endAngle = 0;
-    Probe().Watch([&](std::string_view name, EventMessageArgs*) {
-        if (name == "TEACHVIDEOOVER") {
+    Probe().Watch([&](EventKey event, EventMessageArgs*) {
+        if (event == EventKey::TEACHVIDEOOVER) {
             endStep = replay->fram;
             endAngle = ghost->transform().EulerAngles().z;
         }
     });
-    ASSERT_TRUE(RunUntilEvent("TEACHVIDEOOVER", 400));
+    ASSERT_TRUE(RunUntilEvent(EventKey::TEACHVIDEOOVER, 400));
     Probe().Watch(nullptr);
     EXPECT_EQ(endStep, 10 * (kSamples + 5)) << "it ends in its step 10 (n + 5) + 1";
     EXPECT_NEAR(endAngle, 90.0f, 1.0f) << "it turned toward the later poses";
     EXPECT_EQ(Main().CurrPlayer.Get(), nullptr) << "the ghost removed itself";
-    EXPECT_EQ(Probe().Count("TEACHVIDEOOVER"), 1);
+    EXPECT_EQ(Probe().Count(EventKey::TEACHVIDEOOVER), 1);
 }
 
 } // namespace

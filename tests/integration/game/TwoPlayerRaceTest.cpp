@@ -23,14 +23,14 @@ TEST_F(TwoPlayers, EachInstallationIsItsOwnPlayerAndOnePlayersRunIsTheOthersGhos
     const std::string one = MachineId();
     ASSERT_TRUE(Frames(2));
     PostRun(EventKey::GAMESTAR, GameMain::GameMode::Racing, 0, 0);
-    ASSERT_TRUE(RunUntilEvent("SUCCESS", 6000)) << "player one never finished";
+    ASSERT_TRUE(RunUntilEvent(EventKey::SUCCESS, 6000)) << "player one never finished";
     auto* car = Main().CurrPlayer->GetComponent<PlayerCtrl>();
     const std::int32_t carId = car->ID;
     const std::int64_t time = std::llround(car->fram * kFrameSeconds * 100);
     const std::vector<Tumbrax::AFrameDate> frames = GameMain::GetArray(PlayerCtrl::CarRecord);
     std::int32_t rank = -1;
-    Probe().Watch([&](std::string_view name, EventMessageArgs* a) {
-        if (name == "GRADEBACK") {
+    Probe().Watch([&](EventKey event, EventMessageArgs* a) {
+        if (event == EventKey::GRADEBACK) {
             rank = *a->GetMessage<std::int32_t>("rank");
         }
     });

@@ -112,6 +112,7 @@ TEST_F(EventManagerTest, HandlersRunInRegistrationOrderAndNamesAreExact) {
     EventManager::RegisterEvent(EventKey::ROTATE, &c, &Listener::OnEvent);
     EventManager::RegisterEvent(EventKey::ROTATE, &a, &Listener::OnEvent);
     EventManager::RegisterEvent(EventKey::ROTATE, &b, &Listener::OnEvent);
+    // Names that contain one another are still different events.
     EventManager::RegisterEvent(EventKey::ROTATE_ADD, &a, &Listener::OnOther);
     EventManager::PostEvent(EventKey::ROTATE);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"c", "a", "b"}));
