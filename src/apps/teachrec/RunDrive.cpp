@@ -24,7 +24,6 @@
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <string_view>
 
 namespace halvex {
 
@@ -33,14 +32,14 @@ namespace {
 /// A bus handler for the life of one drive.
 class Listener {
 public:
-    Listener(std::string_view name, std::function<void()> act)
-        : m_name(name), m_handler(EventManager::RegisterEvent(name, [act](EventMessageArgs*) { act(); })) {}
-    ~Listener() { EventManager::UnRegisterEvent(m_name, m_handler); }
+    Listener(EventKey key, std::function<void()> act)
+        : m_key(key), m_handler(EventManager::RegisterEvent(key, [act](EventMessageArgs*) { act(); })) {}
+    ~Listener() { EventManager::UnRegisterEvent(m_key, m_handler); }
     Listener(const Listener&) = delete;
     Listener& operator=(const Listener&) = delete;
 
 private:
-    std::string_view m_name;
+    EventKey m_key;
     EventHandler m_handler;
 };
 

@@ -26,15 +26,16 @@ EventTable& eventTask() {
 
 } // namespace
 
-void EventManager::RegisterEvent(std::string_view eventKey, const EventHandler& actionValue) {
+void EventManager::RegisterEvent(EventKey eventKey, const EventHandler& actionValue) {
     if (actionValue.IsEmpty()) {
-        engine::Log::Error(engine::Format("EventManager: empty handler for \"{0}\" ignored", eventKey));
+        engine::Log::Error(
+            engine::Format("EventManager: empty handler for \"{0}\" ignored", eventKey.Text()));
         return;
     }
     EventTable& table = eventTask();
-    auto it = table.find(eventKey);
+    auto it = table.find(eventKey.Text());
     if (it == table.end()) {
-        table.emplace(std::string(eventKey), std::make_shared<const HandlerList>(1, actionValue));
+        table.emplace(std::string(eventKey.Text()), std::make_shared<const HandlerList>(1, actionValue));
         return;
     }
     const HandlerList& current = *it->second;
@@ -48,9 +49,9 @@ void EventManager::RegisterEvent(std::string_view eventKey, const EventHandler& 
     it->second = std::move(next);
 }
 
-void EventManager::UnRegisterEvent(std::string_view eventKey, const EventHandler& actionValue) {
+void EventManager::UnRegisterEvent(EventKey eventKey, const EventHandler& actionValue) {
     EventTable& table = eventTask();
-    auto it = table.find(eventKey);
+    auto it = table.find(eventKey.Text());
     if (it == table.end()) {
         return;
     }
@@ -73,9 +74,9 @@ void EventManager::UnRegisterEvent(std::string_view eventKey, const EventHandler
     it->second = std::move(next);
 }
 
-void EventManager::PostEvent(std::string_view eventKey, EventMessageArgs* args) {
+void EventManager::PostEvent(EventKey eventKey, EventMessageArgs* args) {
     EventTable& table = eventTask();
-    auto it = table.find(eventKey);
+    auto it = table.find(eventKey.Text());
     if (it != table.end()) {
         // Holding the list keeps it alive and unchanged while handlers edit the table.
         std::shared_ptr<const HandlerList> handlers = it->second;
@@ -88,12 +89,12 @@ void EventManager::PostEvent(std::string_view eventKey, EventMessageArgs* args) 
     }
 }
 
-bool EventManager::HasEvent(std::string_view eventKey) {
-    return eventTask().contains(eventKey);
+bool EventManager::HasEvent(EventKey eventKey) {
+    return eventTask().contains(eventKey.Text());
 }
 
-std::size_t EventManager::HandlerCount(std::string_view eventKey) {
+std::size_t EventManager::HandlerCount(EventKey eventKey) {
     const EventTable& table = eventTask();
-    auto it = table.find(eventKey);
+    auto it = table.find(eventKey.Text());
     return it != table.end() ? it->second->size() : 0;
 }

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr std::string_view kTask = "TASK";
-
 const std::int32_t* Num(EventMessageArgs* a) {
     return a ? a->GetMessage<std::int32_t>("num") : nullptr;
 }
@@ -105,13 +103,13 @@ void TaskCtrl::GetTask(std::int32_t i) {
         CurrTask = tasks->AllTask[static_cast<std::size_t>(i)];
         GradeQueue = std::make_unique<::GradeQueue>(CurrTask.TaskNum, &SeveCtrl::CreateTaskGrade,
                                                     &SeveCtrl::SeveTaskGrade);
-        EventManager::RegisterEvent(kTask, &TaskCtrl::RefreshTask);
+        EventManager::RegisterEvent(EventKey::TASK, &TaskCtrl::RefreshTask);
         return;
     }
     IsFinish = true;
     CurrTask = ATask{};
     GradeQueue.reset();
-    EventManager::UnRegisterEvent(kTask, &TaskCtrl::RefreshTask);
+    EventManager::UnRegisterEvent(EventKey::TASK, &TaskCtrl::RefreshTask);
 }
 
 void TaskCtrl::RefreshTask(EventMessageArgs* a) {
@@ -267,7 +265,7 @@ void TaskCtrl::Preform() {
     if (CradeAwardUI) {
         CradeAwardUI(task.AwardType, task.TaskAward, 1);
     }
-    EventManager::UnRegisterEvent(kTask, &TaskCtrl::RefreshTask);
+    EventManager::UnRegisterEvent(EventKey::TASK, &TaskCtrl::RefreshTask);
 
     SeveCtrl::SeveInfo(GameInfo::TaskCom, 0);
     SeveCtrl::SeveInfo(GameInfo::TaskId, SaturatingAdd(task.TaskID, 1));
@@ -286,7 +284,7 @@ void TaskCtrl::Preform() {
 }
 
 void TaskCtrl::Reset() {
-    EventManager::UnRegisterEvent(kTask, &TaskCtrl::RefreshTask);
+    EventManager::UnRegisterEvent(EventKey::TASK, &TaskCtrl::RefreshTask);
     IsFinish = false;
     CurrTask = ATask{};
     GradeQueue.reset();

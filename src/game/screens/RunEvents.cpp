@@ -6,14 +6,14 @@
 #include "engine/core/Log.h"
 #include "engine/core/StringFormat.h"
 
-void PostRunEvent(std::string_view name, GameMain::GameMode mode, std::int32_t units, std::int32_t level) {
+void PostRunEvent(EventKey key, GameMain::GameMode mode, std::int32_t units, std::int32_t level) {
     if (level < 0 || level > 255) {
-        engine::Log::Error(engine::Format("{0}: level {1} is no level index", name, level));
+        engine::Log::Error(engine::Format("{0}: level {1} is no level index", key.Text(), level));
         return;
     }
     EventMessageArgs args;
     args.AddOrReplaceMessage("mode", mode);
     args.AddOrReplaceMessage("units", units);
     args.AddOrReplaceMessage("level", static_cast<std::uint8_t>(level));
-    EventManager::PostEvent(name, &args);
+    EventManager::PostEvent(key, &args);
 }

@@ -176,7 +176,7 @@ void SelectLevel::GameStart() {
                                    InformationCollection::IcSdkEnum::All);
         }
     }
-    PostRunEvent("GAMESTAR", GameMain::GameMode::Level, Units, Num);
+    PostRunEvent(EventKey::GAMESTAR, GameMain::GameMode::Level, Units, Num);
 }
 
 void SelectLevel::VisitFields(engine::FieldVisitor& visitor) {

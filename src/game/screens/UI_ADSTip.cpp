@@ -62,7 +62,7 @@ void UI_ADSTip::GiveAward() {
             main->ICMgr->SendEvent("ad_racepower", InformationCollection::IcSdkEnum::TESK);
         }
     }
-    EventManager::PostEvent("KEYADSOVER");
+    EventManager::PostEvent(EventKey::KEYADSOVER);
     CloseAnimated(flying);
 }
 

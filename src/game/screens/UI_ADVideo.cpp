@@ -43,7 +43,7 @@ void UI_ADVideo::OnRecord(const std::optional<std::vector<Tumbrax::AFrameDate>>&
     }
     GhostPlayerCtrl::Record = GameMain::GetRecord(*frames);
     SeveCtrl::SeveLookVideo(main->CurrUnits, main->CurrLevel, false);
-    EventManager::PostEvent("VIDEOADOVER");
+    EventManager::PostEvent(EventKey::VIDEOADOVER);
     CloseAnimated();
 }
 

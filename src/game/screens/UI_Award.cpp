@@ -237,7 +237,7 @@ void UI_Award::Collect() {
         EventMessageArgs args;
         args.AddOrReplaceMessage("type", Task);
         args.AddOrReplaceMessage("num", NumOrID);
-        EventManager::PostEvent("GOLDPS", &args);
+        EventManager::PostEvent(EventKey::GOLDPS, &args);
         if (self) {
             self->Close();
         }

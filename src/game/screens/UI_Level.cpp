@@ -30,20 +30,13 @@
 #include <algorithm>
 #include <charconv>
 
-namespace {
-
-constexpr std::string_view kGameStar = "GAMESTAR";
-constexpr std::string_view kKeyAdsOver = "KEYADSOVER";
-
-} // namespace
-
 UI_Level::UI_Level(const UI_Level& other)
     : KeyScreen(other), Bg(other.Bg), Scroll(other.Scroll), Teach(other.Teach), StartGo(other.StartGo),
       TiLIPSDA(other.TiLIPSDA), TiLiPS(other.TiLiPS), Unit(other.Unit), Level(other.Level) {}
 
 void UI_Level::Start() {
-    EventManager::RegisterEvent(kGameStar, this, &UI_Level::GameStart);
-    EventManager::RegisterEvent(kKeyAdsOver, this, &UI_Level::Init);
+    EventManager::RegisterEvent(EventKey::GAMESTAR, this, &UI_Level::GameStart);
+    EventManager::RegisterEvent(EventKey::KEYADSOVER, this, &UI_Level::Init);
     m_listening = true;
     ShowKey();
     LoadKey();
@@ -73,8 +66,8 @@ void UI_Level::OnDestroy() {
 
 void UI_Level::Unlisten() {
     if (m_listening) {
-        EventManager::UnRegisterEvent(kGameStar, this, &UI_Level::GameStart);
-        EventManager::UnRegisterEvent(kKeyAdsOver, this, &UI_Level::Init);
+        EventManager::UnRegisterEvent(EventKey::GAMESTAR, this, &UI_Level::GameStart);
+        EventManager::UnRegisterEvent(EventKey::KEYADSOVER, this, &UI_Level::Init);
         m_listening = false;
     }
 }
@@ -143,7 +136,7 @@ void UI_Level::GetRecord() {
                 return;
             }
             PlayerCtrl::CarRecord = GameMain::GetRecord(*frames);
-            PostRunEvent("LOOKVIDEOBACK", GameMain::GameMode::TeachVideo, units, level);
+            PostRunEvent(EventKey::LOOKVIDEOBACK, GameMain::GameMode::TeachVideo, units, level);
             if (self) {
                 self->Close();
             }
@@ -177,7 +170,7 @@ void UI_Level::OnButtonClick(engine::Button& btn) {
         if (!AuthoringLevel(units, level)) {
             return;
         }
-        PostRunEvent("LOOKVIDEOBACK", GameMain::GameMode::TeachVideo, units, level);
+        PostRunEvent(EventKey::LOOKVIDEOBACK, GameMain::GameMode::TeachVideo, units, level);
         Close();
         OpenScreen("Look");
     } else if (name == "btn_PrevPage" || name == "btn_NextPage") {

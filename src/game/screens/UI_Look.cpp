@@ -39,9 +39,9 @@ UI_Look::~UI_Look() {
 }
 
 void UI_Look::Start() {
-    EventManager::RegisterEvent("SUCCESS", this, &UI_Look::Pass);
-    EventManager::RegisterEvent("TEACHVIDEOOVER", this, &UI_Look::Pass);
-    EventManager::RegisterEvent("LIGHTSTAR", this, &UI_Look::LightStar);
+    EventManager::RegisterEvent(EventKey::SUCCESS, this, &UI_Look::Pass);
+    EventManager::RegisterEvent(EventKey::TEACHVIDEOOVER, this, &UI_Look::Pass);
+    EventManager::RegisterEvent(EventKey::LIGHTSTAR, this, &UI_Look::LightStar);
     m_registered = true;
     if (engine::RectTransform* tip = Tip.Get()) {
         startPos = tip->LocalPosition();
@@ -60,9 +60,9 @@ void UI_Look::Unregister() {
         return;
     }
     m_registered = false;
-    EventManager::UnRegisterEvent("SUCCESS", this, &UI_Look::Pass);
-    EventManager::UnRegisterEvent("TEACHVIDEOOVER", this, &UI_Look::Pass);
-    EventManager::UnRegisterEvent("LIGHTSTAR", this, &UI_Look::LightStar);
+    EventManager::UnRegisterEvent(EventKey::SUCCESS, this, &UI_Look::Pass);
+    EventManager::UnRegisterEvent(EventKey::TEACHVIDEOOVER, this, &UI_Look::Pass);
+    EventManager::UnRegisterEvent(EventKey::LIGHTSTAR, this, &UI_Look::LightStar);
 }
 
 void UI_Look::InitPlay() {
@@ -152,11 +152,11 @@ void UI_Look::GameReset() {
         main->CurrState = GameMain::GameState::Play;
     }
     InitPlay();
-    EventManager::PostEvent("LOOKVIDEOBACK");
+    EventManager::PostEvent(EventKey::LOOKVIDEOBACK);
 }
 
 void UI_Look::SelectMode() {
-    EventManager::PostEvent("RESETGAME");
+    EventManager::PostEvent(EventKey::RESETGAME);
     Open("LevelPlay");
 }
 
@@ -170,7 +170,7 @@ void UI_Look::Open(const char* name) const {
 }
 
 void UI_Look::LeaveReplay() {
-    EventManager::PostEvent("GAMEOVER");
+    EventManager::PostEvent(EventKey::GAMEOVER);
     engine::Time::SetTimeScale(1);
 }
 
@@ -192,7 +192,7 @@ void UI_Look::OnButtonClick(engine::Button& btn) {
     } else if (name == "btn_Reset") {
         GameReset();
     } else if (name == "btn_GoBack") {
-        EventManager::PostEvent("GAMEOVER");
+        EventManager::PostEvent(EventKey::GAMEOVER);
         SelectMode();
         engine::Time::SetTimeScale(1);
         Close();

@@ -51,7 +51,7 @@ void LoadWindow::Next() {
     if (currImg < 0 || static_cast<std::size_t>(currImg) >= Img_loads.size()) {
         // Once: the window is gone at the end of this frame and must not post again before that.
         if (!gameObject().IsDestroying()) {
-            EventManager::PostEvent("LOADOVER");
+            EventManager::PostEvent(EventKey::LOADOVER);
             engine::Destroy(&gameObject());
         }
         return;

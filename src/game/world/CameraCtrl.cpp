@@ -41,9 +41,9 @@ void CameraCtrl::Awake() {
         return;
     }
     m_registered = true;
-    EventManager::RegisterEvent("GAMEOVER", this, &CameraCtrl::GameOver);
-    EventManager::RegisterEvent("SUCCESS", this, &CameraCtrl::GameOver);
-    EventManager::RegisterEvent("PLAYERISLOAD", this, &CameraCtrl::GameStart);
+    EventManager::RegisterEvent(EventKey::GAMEOVER, this, &CameraCtrl::GameOver);
+    EventManager::RegisterEvent(EventKey::SUCCESS, this, &CameraCtrl::GameOver);
+    EventManager::RegisterEvent(EventKey::PLAYERISLOAD, this, &CameraCtrl::GameStart);
 }
 
 void CameraCtrl::Unregister() {
@@ -51,9 +51,9 @@ void CameraCtrl::Unregister() {
         return;
     }
     m_registered = false;
-    EventManager::UnRegisterEvent("GAMEOVER", this, &CameraCtrl::GameOver);
-    EventManager::UnRegisterEvent("SUCCESS", this, &CameraCtrl::GameOver);
-    EventManager::UnRegisterEvent("PLAYERISLOAD", this, &CameraCtrl::GameStart);
+    EventManager::UnRegisterEvent(EventKey::GAMEOVER, this, &CameraCtrl::GameOver);
+    EventManager::UnRegisterEvent(EventKey::SUCCESS, this, &CameraCtrl::GameOver);
+    EventManager::UnRegisterEvent(EventKey::PLAYERISLOAD, this, &CameraCtrl::GameStart);
 }
 
 void CameraCtrl::OnDestroy() {

@@ -152,8 +152,8 @@ void DynamicMapCtrl::OnCollisionEnter2D(const engine::Collision2D& collision) {
             }
         }
     } else if (other.CompareTag("Die") && gameObject().CompareTag("Map")) {
-        EventManager::PostEvent("INITROTATE");
-        EventManager::PostEvent("GAMEOVER");
+        EventManager::PostEvent(EventKey::INITROTATE);
+        EventManager::PostEvent(EventKey::GAMEOVER);
     }
 }
 

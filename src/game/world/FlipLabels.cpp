@@ -35,9 +35,9 @@ void FlipLabels::VisitFields(engine::FieldVisitor& v) {
 }
 
 void FlipLabels::Start() {
-    EventManager::RegisterEvent("ROTATE", this, &FlipLabels::RotateTip);
-    EventManager::RegisterEvent("ROTATE_ADD", this, &FlipLabels::AddRotateGrade);
-    EventManager::RegisterEvent("INITROTATE", this, &FlipLabels::Init);
+    EventManager::RegisterEvent(EventKey::ROTATE, this, &FlipLabels::RotateTip);
+    EventManager::RegisterEvent(EventKey::ROTATE_ADD, this, &FlipLabels::AddRotateGrade);
+    EventManager::RegisterEvent(EventKey::INITROTATE, this, &FlipLabels::Init);
     m_registered = true;
     if (Text1 && Target) {
         Speed1 = (Target->LocalPosition() - Text1->LocalPosition()) / kDriftSteps;
@@ -57,9 +57,9 @@ void FlipLabels::Start() {
 
 void FlipLabels::OnDestroy() {
     if (m_registered) {
-        EventManager::UnRegisterEvent("ROTATE", this, &FlipLabels::RotateTip);
-        EventManager::UnRegisterEvent("ROTATE_ADD", this, &FlipLabels::AddRotateGrade);
-        EventManager::UnRegisterEvent("INITROTATE", this, &FlipLabels::Init);
+        EventManager::UnRegisterEvent(EventKey::ROTATE, this, &FlipLabels::RotateTip);
+        EventManager::UnRegisterEvent(EventKey::ROTATE_ADD, this, &FlipLabels::AddRotateGrade);
+        EventManager::UnRegisterEvent(EventKey::INITROTATE, this, &FlipLabels::Init);
         m_registered = false;
     }
     // The pulses may outlive this component; their callbacks must not reach it afterwards.

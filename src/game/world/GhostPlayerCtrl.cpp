@@ -48,9 +48,9 @@ engine::GameObject* GhostPlayerCtrl::CreatePlayer(std::int32_t carId, std::int32
 }
 
 void GhostPlayerCtrl::Awake() {
-    EventManager::RegisterEvent("SUCCESS", this, &GhostPlayerCtrl::Die);
-    EventManager::RegisterEvent("GAMEOVER", this, &GhostPlayerCtrl::Die);
-    EventManager::RegisterEvent("REVIVE", this, &GhostPlayerCtrl::Die);
+    EventManager::RegisterEvent(EventKey::SUCCESS, this, &GhostPlayerCtrl::Die);
+    EventManager::RegisterEvent(EventKey::GAMEOVER, this, &GhostPlayerCtrl::Die);
+    EventManager::RegisterEvent(EventKey::REVIVE, this, &GhostPlayerCtrl::Die);
     m_registered = true;
 
     engine::Transform& t = transform();
@@ -80,7 +80,7 @@ void GhostPlayerCtrl::FixedUpdate() {
             aPos = (target - t.Position()) / static_cast<float>(kStepsPerSample);
             aRte = next.z;
         } else if (index > samples + kSamplesAfterEnd) {
-            EventManager::PostEvent("TEACHVIDEOOVER");
+            EventManager::PostEvent(EventKey::TEACHVIDEOOVER);
             Die(nullptr);
             return;
         }
@@ -122,7 +122,7 @@ void GhostPlayerCtrl::Unregister() {
         return;
     }
     m_registered = false;
-    EventManager::UnRegisterEvent("SUCCESS", this, &GhostPlayerCtrl::Die);
-    EventManager::UnRegisterEvent("GAMEOVER", this, &GhostPlayerCtrl::Die);
-    EventManager::UnRegisterEvent("REVIVE", this, &GhostPlayerCtrl::Die);
+    EventManager::UnRegisterEvent(EventKey::SUCCESS, this, &GhostPlayerCtrl::Die);
+    EventManager::UnRegisterEvent(EventKey::GAMEOVER, this, &GhostPlayerCtrl::Die);
+    EventManager::UnRegisterEvent(EventKey::REVIVE, this, &GhostPlayerCtrl::Die);
 }

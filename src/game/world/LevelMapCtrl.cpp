@@ -48,6 +48,6 @@ void LevelMapCtrl::DestoryMaps() {
 
 void LevelMapCtrl::OnCollisionEnter2D(const engine::Collision2D& collision) {
     if (collision.collider().CompareTag("Die") && gameObject().CompareTag("Map")) {
-        EventManager::PostEvent("GAMEOVER");
+        EventManager::PostEvent(EventKey::GAMEOVER);
     }
 }

@@ -285,8 +285,8 @@ void MapCtrl::OnEnable() {
 
 void MapCtrl::OnCollisionEnter2D(const engine::Collision2D& collision) {
     if (collision.collider().CompareTag("Die") && gameObject().CompareTag("Map")) {
-        EventManager::PostEvent("INITROTATE");
-        EventManager::PostEvent("GAMEOVER");
+        EventManager::PostEvent(EventKey::INITROTATE);
+        EventManager::PostEvent(EventKey::GAMEOVER);
     } else if (GameMain::Ins && GameMain::Ins->CurrMode == GameMain::GameMode::Endless) {
         GoNext(MyInt - CurrInt + 10);
     }

@@ -126,11 +126,11 @@ void PlayerCtrl::Register() {
         return;
     }
     m_registered = true;
-    EventManager::RegisterEvent("GAMESTAR", this, &PlayerCtrl::ResetPosition);
-    EventManager::RegisterEvent("GAMEOVER", this, &PlayerCtrl::Die);
-    EventManager::RegisterEvent("SUCCESS", this, &PlayerCtrl::Pass);
-    EventManager::RegisterEvent("SPEED_UP", this, &PlayerCtrl::AddVelocity);
-    EventManager::RegisterEvent("SPEED", this, &PlayerCtrl::SetVelocity);
+    EventManager::RegisterEvent(EventKey::GAMESTAR, this, &PlayerCtrl::ResetPosition);
+    EventManager::RegisterEvent(EventKey::GAMEOVER, this, &PlayerCtrl::Die);
+    EventManager::RegisterEvent(EventKey::SUCCESS, this, &PlayerCtrl::Pass);
+    EventManager::RegisterEvent(EventKey::SPEED_UP, this, &PlayerCtrl::AddVelocity);
+    EventManager::RegisterEvent(EventKey::SPEED, this, &PlayerCtrl::SetVelocity);
 }
 
 void PlayerCtrl::Unregister() {
@@ -138,11 +138,11 @@ void PlayerCtrl::Unregister() {
         return;
     }
     m_registered = false;
-    EventManager::UnRegisterEvent("GAMESTAR", this, &PlayerCtrl::ResetPosition);
-    EventManager::UnRegisterEvent("GAMEOVER", this, &PlayerCtrl::Die);
-    EventManager::UnRegisterEvent("SUCCESS", this, &PlayerCtrl::Pass);
-    EventManager::UnRegisterEvent("SPEED_UP", this, &PlayerCtrl::AddVelocity);
-    EventManager::UnRegisterEvent("SPEED", this, &PlayerCtrl::SetVelocity);
+    EventManager::UnRegisterEvent(EventKey::GAMESTAR, this, &PlayerCtrl::ResetPosition);
+    EventManager::UnRegisterEvent(EventKey::GAMEOVER, this, &PlayerCtrl::Die);
+    EventManager::UnRegisterEvent(EventKey::SUCCESS, this, &PlayerCtrl::Pass);
+    EventManager::UnRegisterEvent(EventKey::SPEED_UP, this, &PlayerCtrl::AddVelocity);
+    EventManager::UnRegisterEvent(EventKey::SPEED, this, &PlayerCtrl::SetVelocity);
 }
 
 void PlayerCtrl::OnDestroy() {
@@ -222,8 +222,8 @@ void PlayerCtrl::FixedUpdate() {
         }
     }
     if (y < kFallOutY) {
-        EventManager::PostEvent("INITROTATE");
-        EventManager::PostEvent("GAMEOVER");
+        EventManager::PostEvent(EventKey::INITROTATE);
+        EventManager::PostEvent(EventKey::GAMEOVER);
         Die(nullptr);
     }
 
@@ -236,7 +236,7 @@ void PlayerCtrl::FixedUpdate() {
                 rotateNum = static_cast<std::int16_t>(g);
                 EventMessageArgs args;
                 args.AddOrReplaceMessage("num", rotateNum);
-                EventManager::PostEvent("ROTATE", &args);
+                EventManager::PostEvent(EventKey::ROTATE, &args);
             }
         }
     }
@@ -273,7 +273,7 @@ void PlayerCtrl::OnCollisionEnter2D(const engine::Collision2D& collision) {
     }
     if (collNum == 0) {
         rotateNum = 0;
-        EventManager::PostEvent("ROTATE_ADD");
+        EventManager::PostEvent(EventKey::ROTATE_ADD);
     }
     ++collNum;
     if (m_Body) {
@@ -321,7 +321,7 @@ void PlayerCtrl::ShowTip() {
     } else {
         args.AddOrReplaceMessage("type", "f");
     }
-    EventManager::PostEvent("SHOW_TIP", &args);
+    EventManager::PostEvent(EventKey::SHOW_TIP, &args);
 }
 
 void PlayerCtrl::JudgeTask() {
@@ -333,7 +333,7 @@ void PlayerCtrl::JudgeTask() {
         EventMessageArgs args;
         args.AddOrReplaceMessage("num", static_cast<std::int32_t>(std::trunc(flight)));
         args.AddOrReplaceMessage("over", false);
-        EventManager::PostEvent("TASK", &args);
+        EventManager::PostEvent(EventKey::TASK, &args);
     }
 }
 

@@ -51,13 +51,13 @@ void PropCtrl::OnTriggerStay2D(engine::Collider2D& other) {
     case PropType::SpeedUp: {
         EventMessageArgs args;
         args.AddOrReplaceMessage("Speed", Num0);
-        EventManager::PostEvent("SPEED_UP", &args);
+        EventManager::PostEvent(EventKey::SPEED_UP, &args);
         break;
     }
     case PropType::Pass:
         if (other.gameObject().layer() == kPassLayer && !isTrigger) {
-            EventManager::PostEvent("INITROTATE");
-            EventManager::PostEvent("SUCCESS");
+            EventManager::PostEvent(EventKey::INITROTATE);
+            EventManager::PostEvent(EventKey::SUCCESS);
             isTrigger = true;
         }
         break;
@@ -65,7 +65,7 @@ void PropCtrl::OnTriggerStay2D(engine::Collider2D& other) {
         EventMessageArgs args;
         args.AddOrReplaceMessage("type", std::string("prop"));
         args.AddOrReplaceMessage("num", TipContent);
-        EventManager::PostEvent("SHOW_TIP", &args);
+        EventManager::PostEvent(EventKey::SHOW_TIP, &args);
         break;
     }
     case PropType::Star:
@@ -73,7 +73,7 @@ void PropCtrl::OnTriggerStay2D(engine::Collider2D& other) {
             // Fired before the listeners run, so a second collider of the car in the same step
             // (or a listener that comes back here) finds the star taken.
             isTrigger = true;
-            EventManager::PostEvent("LIGHTSTAR");
+            EventManager::PostEvent(EventKey::LIGHTSTAR);
             PlayStar();
             if (GameMain::Ins) {
                 GameMain::Ins->PlaySoundByName("TZGQCX");
@@ -88,12 +88,12 @@ void PropCtrl::OnTriggerStay2D(engine::Collider2D& other) {
             EventMessageArgs args;
             args.AddOrReplaceMessage("time", Num0);
             args.AddOrReplaceMessage("type", std::int32_t{0});
-            EventManager::PostEvent("ADDTIME", &args);
+            EventManager::PostEvent(EventKey::ADDTIME, &args);
         }
         break;
     case PropType::Die:
-        EventManager::PostEvent("INITROTATE");
-        EventManager::PostEvent("GAMEOVER");
+        EventManager::PostEvent(EventKey::INITROTATE);
+        EventManager::PostEvent(EventKey::GAMEOVER);
         break;
     case PropType::AddKey:
         if (!isTrigger) {
@@ -104,7 +104,7 @@ void PropCtrl::OnTriggerStay2D(engine::Collider2D& other) {
         }
         break;
     case PropType::Teaching:
-        EventManager::PostEvent("TEACHING");
+        EventManager::PostEvent(EventKey::TEACHING);
         gameObject().SetActive(false);
         break;
     case PropType::SetVelocity:
@@ -112,7 +112,7 @@ void PropCtrl::OnTriggerStay2D(engine::Collider2D& other) {
             isTrigger = true;
             EventMessageArgs args;
             args.AddOrReplaceMessage("Speed", engine::Vec2{Num1.x, Num1.y});
-            EventManager::PostEvent("SPEED", &args);
+            EventManager::PostEvent(EventKey::SPEED, &args);
         }
         break;
     default:

@@ -55,7 +55,7 @@ void RacingMapCtrl::Start() {
 
 void RacingMapCtrl::OnCollisionEnter2D(const engine::Collision2D& collision) {
     if (collision.collider().CompareTag("Die") && gameObject().CompareTag("Map")) {
-        EventManager::PostEvent("INITROTATE");
-        EventManager::PostEvent("GAMEOVER");
+        EventManager::PostEvent(EventKey::INITROTATE);
+        EventManager::PostEvent(EventKey::GAMEOVER);
     }
 }

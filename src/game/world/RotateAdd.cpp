@@ -62,7 +62,7 @@ void RotateAdd::JudgeRotateTask() {
     EventMessageArgs args;
     args.AddOrReplaceMessage("num", static_cast<std::int32_t>(currRote));
     args.AddOrReplaceMessage("over", false);
-    EventManager::PostEvent("TASK", &args);
+    EventManager::PostEvent(EventKey::TASK, &args);
 }
 
 void RotateAdd::Bank() {

@@ -50,10 +50,10 @@ void RunSounds::Awake() {
         return;
     }
     m_registered = true;
-    EventManager::RegisterEvent("PLAYERISLOAD", this, &RunSounds::Start);
-    EventManager::RegisterEvent("GAMEOVER", this, &RunSounds::Crash);
-    EventManager::RegisterEvent("SUCCESS", this, &RunSounds::Finish);
-    EventManager::RegisterEvent("ROTATE", this, &RunSounds::Turn);
+    EventManager::RegisterEvent(EventKey::PLAYERISLOAD, this, &RunSounds::Start);
+    EventManager::RegisterEvent(EventKey::GAMEOVER, this, &RunSounds::Crash);
+    EventManager::RegisterEvent(EventKey::SUCCESS, this, &RunSounds::Finish);
+    EventManager::RegisterEvent(EventKey::ROTATE, this, &RunSounds::Turn);
 }
 
 void RunSounds::Unregister() {
@@ -61,10 +61,10 @@ void RunSounds::Unregister() {
         return;
     }
     m_registered = false;
-    EventManager::UnRegisterEvent("PLAYERISLOAD", this, &RunSounds::Start);
-    EventManager::UnRegisterEvent("GAMEOVER", this, &RunSounds::Crash);
-    EventManager::UnRegisterEvent("SUCCESS", this, &RunSounds::Finish);
-    EventManager::UnRegisterEvent("ROTATE", this, &RunSounds::Turn);
+    EventManager::UnRegisterEvent(EventKey::PLAYERISLOAD, this, &RunSounds::Start);
+    EventManager::UnRegisterEvent(EventKey::GAMEOVER, this, &RunSounds::Crash);
+    EventManager::UnRegisterEvent(EventKey::SUCCESS, this, &RunSounds::Finish);
+    EventManager::UnRegisterEvent(EventKey::ROTATE, this, &RunSounds::Turn);
 }
 
 void RunSounds::OnDisable() {

@@ -12,16 +12,16 @@ void SpaceCtrl::VisitFields(engine::FieldVisitor& v) {
 }
 
 void SpaceCtrl::Awake() {
-    EventManager::RegisterEvent("GAMEOVER", this, &SpaceCtrl::StopFollow);
-    EventManager::RegisterEvent("SUCCESS", this, &SpaceCtrl::StopFollow);
-    EventManager::RegisterEvent("PLAYERISLOAD", this, &SpaceCtrl::GameStart);
+    EventManager::RegisterEvent(EventKey::GAMEOVER, this, &SpaceCtrl::StopFollow);
+    EventManager::RegisterEvent(EventKey::SUCCESS, this, &SpaceCtrl::StopFollow);
+    EventManager::RegisterEvent(EventKey::PLAYERISLOAD, this, &SpaceCtrl::GameStart);
     startPosition = transform().Position();
 }
 
 void SpaceCtrl::OnDestroy() {
-    EventManager::UnRegisterEvent("GAMEOVER", this, &SpaceCtrl::StopFollow);
-    EventManager::UnRegisterEvent("SUCCESS", this, &SpaceCtrl::StopFollow);
-    EventManager::UnRegisterEvent("PLAYERISLOAD", this, &SpaceCtrl::GameStart);
+    EventManager::UnRegisterEvent(EventKey::GAMEOVER, this, &SpaceCtrl::StopFollow);
+    EventManager::UnRegisterEvent(EventKey::SUCCESS, this, &SpaceCtrl::StopFollow);
+    EventManager::UnRegisterEvent(EventKey::PLAYERISLOAD, this, &SpaceCtrl::GameStart);
 }
 
 void SpaceCtrl::GameStart(EventMessageArgs* a) {

@@ -66,7 +66,7 @@ void Teaching::Awake() {
 }
 
 void Teaching::Start() {
-    EventManager::RegisterEvent("TEACHING", this, &Teaching::Next);
+    EventManager::RegisterEvent(EventKey::TEACHING, this, &Teaching::Next);
     m_registered = true;
     Init();
 }
@@ -154,5 +154,5 @@ void Teaching::Unregister() {
         return;
     }
     m_registered = false;
-    EventManager::UnRegisterEvent("TEACHING", this, &Teaching::Next);
+    EventManager::UnRegisterEvent(EventKey::TEACHING, this, &Teaching::Next);
 }

@@ -75,6 +75,6 @@ void TimeWallCtrl::OnTriggerEnter2D(engine::Collider2D& other) {
     args.AddOrReplaceMessage(
         "time", GameMain::Ins && GameMain::Ins->GameSetting ? GameMain::Ins->GameSetting->TimeWall : 0.0f);
     args.AddOrReplaceMessage("type", std::int32_t{1});
-    EventManager::PostEvent("ADDTIME", &args);
+    EventManager::PostEvent(EventKey::ADDTIME, &args);
     Next();
 }

@@ -25,17 +25,17 @@ public:
 void BM_PostEvent_SmallPayload_8Handlers(benchmark::State& state) {
     std::array<Receiver, 8> receivers;
     for (auto& r : receivers) {
-        EventManager::RegisterEvent("ROTATE", &r, &Receiver::OnRotate);
+        EventManager::RegisterEvent(EventKey::ROTATE, &r, &Receiver::OnRotate);
     }
     for (auto _ : state) {
         EventMessageArgs args;
         args.AddOrReplaceMessage("num", std::int16_t{3});
         args.AddOrReplaceMessage("type", "r");
-        EventManager::PostEvent("ROTATE", &args);
+        EventManager::PostEvent(EventKey::ROTATE, &args);
     }
     benchmark::DoNotOptimize(receivers[7].total);
     for (auto& r : receivers) {
-        EventManager::UnRegisterEvent("ROTATE", &r, &Receiver::OnRotate);
+        EventManager::UnRegisterEvent(EventKey::ROTATE, &r, &Receiver::OnRotate);
     }
 }
 BENCHMARK(BM_PostEvent_SmallPayload_8Handlers);
@@ -44,13 +44,13 @@ BENCHMARK(BM_PostEvent_SmallPayload_8Handlers);
 void BM_PostEvent_NoPayload_8Handlers(benchmark::State& state) {
     std::array<Receiver, 8> receivers;
     for (auto& r : receivers) {
-        EventManager::RegisterEvent("ROTATE_ADD", &r, &Receiver::OnRotate);
+        EventManager::RegisterEvent(EventKey::ROTATE_ADD, &r, &Receiver::OnRotate);
     }
     for (auto _ : state) {
-        EventManager::PostEvent("ROTATE_ADD", nullptr);
+        EventManager::PostEvent(EventKey::ROTATE_ADD, nullptr);
     }
     for (auto& r : receivers) {
-        EventManager::UnRegisterEvent("ROTATE_ADD", &r, &Receiver::OnRotate);
+        EventManager::UnRegisterEvent(EventKey::ROTATE_ADD, &r, &Receiver::OnRotate);
     }
 }
 BENCHMARK(BM_PostEvent_NoPayload_8Handlers);

@@ -35,10 +35,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <memory>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -50,16 +48,6 @@ constexpr std::size_t kPlaced = 18;
 constexpr int kWarmUpSteps = 2000;
 /// How far before a piece's origin its ground may begin to touch the car, world units.
 constexpr float kApproach = 12;
-
-constexpr std::array<std::string_view, 25> kEvents = {
-    EventKey::GAMESTAR,   EventKey::PLAYERISLOAD, EventKey::GAMEOVER,      EventKey::SUCCESS,
-    EventKey::REVIVE,     EventKey::RESETGAME,    EventKey::LOOKVIDEOBACK, EventKey::TEACHVIDEOOVER,
-    EventKey::SPEED_UP,   EventKey::SPEED,        EventKey::ROTATE,        EventKey::ROTATE_ADD,
-    EventKey::INITROTATE, EventKey::SHOW_TIP,     EventKey::TASK,          EventKey::LIGHTSTAR,
-    EventKey::ADDTIME,    EventKey::TEACHING,     EventKey::KEYADSOVER,    EventKey::VIDEOADOVER,
-    EventKey::DRAWOVER,   EventKey::GOLDPS,       EventKey::CHANGEINFO,    EventKey::GRADEBACK,
-    EventKey::LOADOVER,
-};
 
 /// An endless run in a world of its own: the game controller's fields the run reads, the pieces,
 /// the car and a driver. A life ends with a crash or just before the car reaches the piece whose
@@ -87,9 +75,9 @@ public:
         m_main->MapParent = engine::GameObject::Create("Maps");
         TaskCtrl::CurrTask = ATask{};
         MapCtrl::NowTicks = [] { return std::int64_t{638000000000000000}; };
-        for (std::string_view name : kEvents) {
+        for (EventKey key : EventKey::All) {
             m_listeners.emplace_back(
-                name, EventManager::RegisterEvent(name, [this](EventMessageArgs*) { ++m_events; }));
+                key, EventManager::RegisterEvent(key, [this](EventMessageArgs*) { ++m_events; }));
         }
         m_listeners.emplace_back(
             EventKey::GAMEOVER,
@@ -98,8 +86,8 @@ public:
     }
 
     ~EndlessRun() {
-        for (const auto& [name, handler] : m_listeners) {
-            EventManager::UnRegisterEvent(name, handler);
+        for (const auto& [key, handler] : m_listeners) {
+            EventManager::UnRegisterEvent(key, handler);
         }
         m_driver.reset();
         MapCtrl::Recycle();
@@ -174,7 +162,7 @@ private:
     GameMain* m_main = nullptr;
     engine::Ref<engine::GameObject> m_car;
     std::unique_ptr<AutoDriver> m_driver;
-    std::vector<std::pair<std::string_view, EventHandler>> m_listeners; ///< every event, then the crash
+    std::vector<std::pair<EventKey, EventHandler>> m_listeners; ///< every event, then the crash
     std::int64_t m_events = 0;
     std::int64_t m_lives = 0;
     bool m_over = false;

@@ -62,7 +62,7 @@ protected:
     static void FlyOff(engine::Vec2 v) {
         EventMessageArgs args;
         args.AddOrReplaceMessage("Speed", v);
-        EventManager::PostEvent("SPEED", &args);
+        EventManager::PostEvent(EventKey::SPEED, &args);
     }
 
     /// The score rule of the controller, recomputed from its fields.
@@ -82,7 +82,7 @@ TEST_F(EndlessRun, StreamsClimbsBanksFlipsCrashesContinuesWithItsScoreAndEnds) {
     ASSERT_EQ(Main().disGrade, 2u) << "the shipped tuning scores one point per 2 units";
 
     // The mode selection's start.
-    PostRun("GAMESTAR", GameMain::GameMode::Endless);
+    PostRun(EventKey::GAMESTAR, GameMain::GameMode::Endless);
     ASSERT_EQ(Main().CurrState, GameMain::GameState::Play);
     EXPECT_FALSE(Main().IsKeep);
     EXPECT_EQ(Main().MapPath, "AllMaps/Endless/Map0/Map{0}");
@@ -108,8 +108,8 @@ TEST_F(EndlessRun, StreamsClimbsBanksFlipsCrashesContinuesWithItsScoreAndEnds) {
     // A high jump: the driver turns the car over in the air and lands upright; the landing banks
     // 1 + 2 + ... + n points for n turns.
     std::int16_t turns = 0;
-    Probe().Watch([&turns](std::string_view name, EventMessageArgs* a) {
-        if (name == "ROTATE") {
+    Probe().Watch([&turns](EventKey event, EventMessageArgs* a) {
+        if (event == EventKey::ROTATE) {
             turns = *a->GetMessage<std::int16_t>("num");
         }
     });
@@ -129,8 +129,8 @@ TEST_F(EndlessRun, StreamsClimbsBanksFlipsCrashesContinuesWithItsScoreAndEnds) {
     engine::Input::OnKey(engine::Key::Space, true);
     float crashTilt = 0;
     float crashY = 0;
-    Probe().Watch([&](std::string_view name, EventMessageArgs*) {
-        if (name == "GAMEOVER" && Car()) {
+    Probe().Watch([&](EventKey event, EventMessageArgs*) {
+        if (event == EventKey::GAMEOVER && Car()) {
             crashTilt = Tilt(Car()->m_Rig->rotation());
             crashY = Car()->m_Rig->position().y;
         }
@@ -139,7 +139,7 @@ TEST_F(EndlessRun, StreamsClimbsBanksFlipsCrashesContinuesWithItsScoreAndEnds) {
     int grounded = 0;
     ASSERT_TRUE(RunUntil(
         [&] {
-            if (Probe().Count("GAMEOVER") > 0) {
+            if (Probe().Count(EventKey::GAMEOVER) > 0) {
                 return true;
             }
             grounded = Car() && Car()->collNum > 0 ? grounded + 1 : 0;
@@ -173,7 +173,7 @@ TEST_F(EndlessRun, StreamsClimbsBanksFlipsCrashesContinuesWithItsScoreAndEnds) {
     std::from_chars(touchedName.data(), touchedName.data() + touchedName.size(), touched);
     const std::int32_t pieces = Main().EndlessSetting->Endless[static_cast<std::size_t>(diff)].MapNum;
     const std::int32_t resumeKey = diff * MapCtrl::MapAdj + (touched < pieces ? touched : 0);
-    EventManager::PostEvent("REVIVE");
+    EventManager::PostEvent(EventKey::REVIVE);
     EXPECT_EQ(Main().lastGrade, crashGrade);
     EXPECT_EQ(Main().RotateGrade, 0);
     EXPECT_EQ(Main().MaxDis, 0.0f);
@@ -198,7 +198,7 @@ TEST_F(EndlessRun, StreamsClimbsBanksFlipsCrashesContinuesWithItsScoreAndEnds) {
 
     // The count-down ran out: the screen ends the run.
     const std::int32_t finalGrade = Main().CurrGrade;
-    EventManager::PostEvent("GAMEOVER");
+    EventManager::PostEvent(EventKey::GAMEOVER);
     EXPECT_EQ(Main().CurrState, GameMain::GameState::Stop);
     ASSERT_TRUE(Frames(5));
     EXPECT_EQ(Main().CurrPlayer.Get(), nullptr);

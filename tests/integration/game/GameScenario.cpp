@@ -20,7 +20,6 @@
 #include "engine/store/SettingsStore.h"
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -29,40 +28,26 @@
 
 namespace halvex_test {
 
-namespace {
-
-constexpr std::array<std::string_view, 25> kEventNames = {
-    EventKey::GAMESTAR,   EventKey::PLAYERISLOAD, EventKey::GAMEOVER,      EventKey::SUCCESS,
-    EventKey::REVIVE,     EventKey::RESETGAME,    EventKey::LOOKVIDEOBACK, EventKey::TEACHVIDEOOVER,
-    EventKey::SPEED_UP,   EventKey::SPEED,        EventKey::ROTATE,        EventKey::ROTATE_ADD,
-    EventKey::INITROTATE, EventKey::SHOW_TIP,     EventKey::TASK,          EventKey::LIGHTSTAR,
-    EventKey::ADDTIME,    EventKey::TEACHING,     EventKey::KEYADSOVER,    EventKey::VIDEOADOVER,
-    EventKey::DRAWOVER,   EventKey::GOLDPS,       EventKey::CHANGEINFO,    EventKey::GRADEBACK,
-    EventKey::LOADOVER,
-};
-
-} // namespace
-
 struct EventProbe::Registration {
-    std::string_view name;
+    EventKey key;
     EventHandler handler;
 };
 
 EventProbe::EventProbe() {
-    for (std::string_view name : kEventNames) {
-        EventHandler handler = EventManager::RegisterEvent(name, [this, name](EventMessageArgs* args) {
-            m_events.push_back({std::string(name), engine::Time::FrameCount()});
+    for (EventKey key : EventKey::All) {
+        EventHandler handler = EventManager::RegisterEvent(key, [this, key](EventMessageArgs* args) {
+            m_events.push_back({std::string(key.Text()), engine::Time::FrameCount()});
             if (m_watcher) {
-                m_watcher(name, args);
+                m_watcher(key, args);
             }
         });
-        m_registrations.push_back({name, std::move(handler)});
+        m_registrations.push_back({key, std::move(handler)});
     }
 }
 
 EventProbe::~EventProbe() {
     for (const Registration& r : m_registrations) {
-        EventManager::UnRegisterEvent(r.name, r.handler);
+        EventManager::UnRegisterEvent(r.key, r.handler);
     }
 }
 
@@ -70,10 +55,10 @@ void PrintTo(const EventProbe::Event& e, std::ostream* os) {
     *os << e.name << "@" << e.frame;
 }
 
-int EventProbe::Count(std::string_view name) const {
+int EventProbe::Count(EventKey key) const {
     int n = 0;
     for (const Event& e : m_events) {
-        n += e.name == name ? 1 : 0;
+        n += e.name == key.Text() ? 1 : 0;
     }
     return n;
 }
@@ -175,12 +160,12 @@ void GameScenario::Stop() {
     if (stopped) {
         // Every component unregisters its handlers when it goes: only the probe still listens
         // (and the task logic, static, to "TASK").
-        for (std::string_view name : kEventNames) {
-            if (name == EventKey::TASK) {
+        for (EventKey key : EventKey::All) {
+            if (key == EventKey::TASK) {
                 continue;
             }
-            EXPECT_EQ(EventManager::HandlerCount(name), m_probe ? 1u : 0u)
-                << "a handler of a destroyed object still listens to " << name;
+            EXPECT_EQ(EventManager::HandlerCount(key), m_probe ? 1u : 0u)
+                << "a handler of a destroyed object still listens to " << key.Text();
         }
     }
 }
@@ -224,17 +209,16 @@ bool GameScenario::WaitFor(const std::function<bool()>& done, double seconds) {
     return true;
 }
 
-bool GameScenario::RunUntilEvent(std::string_view name, int maxFrames, int count) {
-    return RunUntil([&] { return m_probe->Count(name) >= count; }, maxFrames);
+bool GameScenario::RunUntilEvent(EventKey key, int maxFrames, int count) {
+    return RunUntil([&] { return m_probe->Count(key) >= count; }, maxFrames);
 }
 
-void GameScenario::PostRun(std::string_view name, GameMain::GameMode mode, std::int32_t units,
-                           std::uint8_t level) {
+void GameScenario::PostRun(EventKey key, GameMain::GameMode mode, std::int32_t units, std::uint8_t level) {
     EventMessageArgs args;
     args.AddOrReplaceMessage("mode", mode);
     args.AddOrReplaceMessage("units", units);
     args.AddOrReplaceMessage("level", level);
-    EventManager::PostEvent(name, &args);
+    EventManager::PostEvent(key, &args);
 }
 
 GameMain& GameScenario::Main() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GameSession.h"
+#include "game/core/EventKey.h"
 #include "game/core/GameMain.h"
 #include "game/data/SeveCtrl.h"
 
@@ -39,7 +40,7 @@ public:
         bool operator==(const Event&) const = default;
     };
     /// Sees each post while it is delivered (the payload is still readable then).
-    using Watcher = std::function<void(std::string_view name, EventMessageArgs* args)>;
+    using Watcher = std::function<void(EventKey key, EventMessageArgs* args)>;
 
     EventProbe();
     ~EventProbe();
@@ -47,8 +48,8 @@ public:
     EventProbe& operator=(const EventProbe&) = delete;
 
     const std::vector<Event>& events() const { return m_events; }
-    /// Posts of `name` so far.
-    int Count(std::string_view name) const;
+    /// Posts of `key` so far.
+    int Count(EventKey key) const;
     /// The names in posting order, starting at post `from`.
     std::vector<std::string> Names(std::size_t from = 0) const;
     void Clear() { m_events.clear(); }
@@ -121,11 +122,11 @@ protected:
     /// Runs frames until `done` holds, for at most `seconds` of real time: replies of the server
     /// come in real time, whatever the game's frame time.
     bool WaitFor(const std::function<bool()>& done, double seconds);
-    /// Runs until `name` has been posted `count` times in all, at most `maxFrames` frames.
-    bool RunUntilEvent(std::string_view name, int maxFrames, int count = 1);
+    /// Runs until `key` has been posted `count` times in all, at most `maxFrames` frames.
+    bool RunUntilEvent(EventKey key, int maxFrames, int count = 1);
 
     /// Posts a run event with "mode", "units" and "level", as the screens do.
-    static void PostRun(std::string_view name, GameMain::GameMode mode, std::int32_t units = 0,
+    static void PostRun(EventKey key, GameMain::GameMode mode, std::int32_t units = 0,
                         std::uint8_t level = 0);
 
     GameMain& Main();

@@ -73,7 +73,7 @@ TEST_F(HallEndless, TheHallLeadsToAnEndlessRunThatContinuesOnceSettlesAndPaysIts
     Shot("mode-popup");
     ASSERT_TRUE(Screens().Press("btn_Chall"));
     ASSERT_TRUE(RunUntil([&] { return Play() != nullptr && Hall() == nullptr; }, 60));
-    EXPECT_EQ(Probe().Count("GAMESTAR"), 1);
+    EXPECT_EQ(Probe().Count(EventKey::GAMESTAR), 1);
     EXPECT_EQ(Main().CurrMode, GameMain::GameMode::Endless);
     ASSERT_TRUE(Frames(2));
     EXPECT_FALSE(Screens().IsOpen("UI/UI_Select"));
@@ -109,9 +109,9 @@ TEST_F(HallEndless, TheHallLeadsToAnEndlessRunThatContinuesOnceSettlesAndPaysIts
                          static_cast<int>(3 * startTime / kFrameSeconds)))
         << "left " << play->downTime << " state " << static_cast<int>(Main().CurrState) << " scale "
         << engine::Time::TimeScale() << " events " << ::testing::PrintToString(Probe().Names());
-    EXPECT_EQ(Probe().Count("GAMEOVER"), 0) << "the car crashed before the count-down ended";
+    EXPECT_EQ(Probe().Count(EventKey::GAMEOVER), 0) << "the car crashed before the count-down ended";
     Shot("endless-warning");
-    ASSERT_TRUE(RunUntilEvent("GAMEOVER", 400));
+    ASSERT_TRUE(RunUntilEvent(EventKey::GAMEOVER, 400));
     EXPECT_EQ(TextOf(play->DownTime), "00:00:00");
     EXPECT_TRUE(Shown(play->Over));
     EXPECT_TRUE(Shown(play->Keep)) << "the continue offer";
@@ -124,7 +124,7 @@ TEST_F(HallEndless, TheHallLeadsToAnEndlessRunThatContinuesOnceSettlesAndPaysIts
     Shot("endless-continue-offer");
     ASSERT_TRUE(Screens().Press("btn_Keep"));
     WatchRewardedVideo();
-    ASSERT_TRUE(WaitFor([&] { return Probe().Count("REVIVE") == 1; }, 10.0))
+    ASSERT_TRUE(WaitFor([&] { return Probe().Count(EventKey::REVIVE) == 1; }, 10.0))
         << "ad type " << static_cast<int>(Main().CurrADType) << " paid " << Main().AwardADNum << " offer "
         << play->isKeep << " loaded " << play->Ad().isLoad << " back " << Shown(play->Back);
     ASSERT_TRUE(Frames(5));
@@ -139,7 +139,7 @@ TEST_F(HallEndless, TheHallLeadsToAnEndlessRunThatContinuesOnceSettlesAndPaysIts
     ASSERT_TRUE(Frames(5));
 
     // The second game over goes straight to the settlement.
-    ASSERT_TRUE(RunUntilEvent("GAMEOVER", static_cast<int>(startTime / kFrameSeconds) + 200, 2));
+    ASSERT_TRUE(RunUntilEvent(EventKey::GAMEOVER, static_cast<int>(startTime / kFrameSeconds) + 200, 2));
     ASSERT_TRUE(Frames(40));
     EXPECT_TRUE(Shown(play->Back));
     EXPECT_FALSE(Shown(play->Keep));

@@ -80,15 +80,15 @@ protected:
     }
     /// Drives the level to its finish, reading each tutorial page that stops the run.
     void DriveToTheFinish(int maxFrames = 3000) {
-        const int before = Probe().Count("SUCCESS");
-        for (int frame = 0; frame < maxFrames && Probe().Count("SUCCESS") == before; ++frame) {
+        const int before = Probe().Count(EventKey::SUCCESS);
+        for (int frame = 0; frame < maxFrames && Probe().Count(EventKey::SUCCESS) == before; ++frame) {
             if (Screens().ScreenWith("Next") && engine::Time::TimeScale() == 0) {
                 ASSERT_TRUE(Screens().Press("Next"));
             }
             ASSERT_TRUE(Frames(1));
-            ASSERT_EQ(Probe().Count("GAMEOVER"), 0) << "the car crashed";
+            ASSERT_EQ(Probe().Count(EventKey::GAMEOVER), 0) << "the car crashed";
         }
-        ASSERT_GT(Probe().Count("SUCCESS"), before) << "the level was not finished";
+        ASSERT_GT(Probe().Count(EventKey::SUCCESS), before) << "the level was not finished";
         ASSERT_TRUE(Frames(30));
     }
 };
@@ -151,7 +151,7 @@ TEST_F(LevelMode, TheSelectionLocksLevelsChargesAKeyAndPassingAnOldLevelLeadsBac
     EXPECT_TRUE(Shown(locked->Close));
     Tap(*locked);
     ASSERT_TRUE(Frames(5));
-    EXPECT_EQ(Probe().Count("GAMESTAR"), 0);
+    EXPECT_EQ(Probe().Count(EventKey::GAMESTAR), 0);
     EXPECT_EQ(Keys(), 3);
 
     // An open one costs a key and starts on the level play screen.
@@ -159,7 +159,7 @@ TEST_F(LevelMode, TheSelectionLocksLevelsChargesAKeyAndPassingAnOldLevelLeadsBac
     ASSERT_NE(open, nullptr);
     ASSERT_TRUE(Tap(*open));
     ASSERT_TRUE(RunUntil([&] { return LevelPlay() != nullptr && Selection() == nullptr; }, 30));
-    EXPECT_EQ(Probe().Count("GAMESTAR"), 1);
+    EXPECT_EQ(Probe().Count(EventKey::GAMESTAR), 1);
     EXPECT_EQ(Keys(), 2);
     EXPECT_EQ(Text(GameInfoStr::CurrLevel), "1_1");
     EXPECT_EQ(Main().CurrUnits, 1);
@@ -236,7 +236,7 @@ TEST_F(LevelMode, WithoutKeysTheKeyPromptOpensAndAWatchedVideoPaysItsKeys) {
     ASSERT_TRUE(Tap(*open));
     ASSERT_TRUE(RunUntil([&] { return Find<UI_ADSTip>() != nullptr; }, 30));
     ASSERT_TRUE(Frames(30));
-    EXPECT_EQ(Probe().Count("GAMESTAR"), 0) << "nothing starts without a key";
+    EXPECT_EQ(Probe().Count(EventKey::GAMESTAR), 0) << "nothing starts without a key";
     EXPECT_TRUE(Screens().IsOpen("UI/UI_Level"));
     Shot("key-prompt");
 
@@ -244,7 +244,7 @@ TEST_F(LevelMode, WithoutKeysTheKeyPromptOpensAndAWatchedVideoPaysItsKeys) {
     ASSERT_TRUE(WaitFor([&] { return prompt->Ad.isLoad; }, 10.0)) << "rule 0 never loaded";
     ASSERT_TRUE(Screens().Press("btn_LookADS"));
     WatchRewardedVideo();
-    ASSERT_TRUE(WaitFor([&] { return Probe().Count("KEYADSOVER") == 1; }, 10.0));
+    ASSERT_TRUE(WaitFor([&] { return Probe().Count(EventKey::KEYADSOVER) == 1; }, 10.0));
     EXPECT_EQ(Keys(), Main().GameSetting->ADSKey);
     ASSERT_TRUE(RunUntil([&] { return Find<UI_ADSTip>() == nullptr; }, 100)) << "the prompt closes";
     EXPECT_EQ(TextOf(Selection()->Key),
@@ -284,7 +284,7 @@ TEST_F(LevelMode, ALostLevelOfALateChapterOffersItsTeachingVideoWhichLeadsBackTo
     ASSERT_TRUE(WaitFor([&] { return Find<UI_Look>() != nullptr; }, 10.0)) << "no viewer";
     EXPECT_TRUE(SeveCtrl::LookVideos()[4][0]);
     ASSERT_TRUE(RunUntil([&] { return LevelPlay() == nullptr; }, 30));
-    EXPECT_GE(Probe().Count("LOOKVIDEOBACK"), 1);
+    EXPECT_GE(Probe().Count(EventKey::LOOKVIDEOBACK), 1);
     ASSERT_TRUE(Frames(300));
     Shot("teach-viewer");
     UI_Look* look = Find<UI_Look>();

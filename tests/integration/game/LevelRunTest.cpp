@@ -29,7 +29,7 @@ TEST_F(LevelRun, TheAutomaticDriverCollectsStarsAndPassesTheFinish) {
     ASSERT_TRUE(Start(launch));
     ASSERT_TRUE(Frames(2));
 
-    PostRun("GAMESTAR", GameMain::GameMode::Level, 0, 3);
+    PostRun(EventKey::GAMESTAR, GameMain::GameMode::Level, 0, 3);
     EXPECT_EQ(Main().MapPath, "AllMaps/Level/Units0/Level3/Map{0}");
     EXPECT_EQ(LevelMapCtrl::LevelMaps.size(),
               static_cast<std::size_t>(Main().LevelSetting->Units[0].Levels[3].MapNum));
@@ -43,13 +43,14 @@ TEST_F(LevelRun, TheAutomaticDriverCollectsStarsAndPassesTheFinish) {
     ASSERT_NE(car, nullptr);
     auto* body = car->GetComponent<engine::Rigidbody2D>();
 
-    ASSERT_TRUE(RunUntilEvent("SUCCESS", 3000))
+    ASSERT_TRUE(RunUntilEvent(EventKey::SUCCESS, 3000))
         << "the car stopped at x " << (Main().CurrPlayer ? body->position().x : 0.0f) << " after "
-        << Probe().Count("LIGHTSTAR") << " stars, " << Probe().Count("GAMEOVER") << " crashes";
-    EXPECT_EQ(Probe().Count("GAMEOVER"), 0);
-    EXPECT_EQ(Probe().Count("TEACHING"), 0);
-    EXPECT_GE(Probe().Count("LIGHTSTAR"), 1);
-    EXPECT_LE(Probe().Count("LIGHTSTAR"), starProps) << "each star lights once";
+        << Probe().Count(EventKey::LIGHTSTAR) << " stars, " << Probe().Count(EventKey::GAMEOVER)
+        << " crashes";
+    EXPECT_EQ(Probe().Count(EventKey::GAMEOVER), 0);
+    EXPECT_EQ(Probe().Count(EventKey::TEACHING), 0);
+    EXPECT_GE(Probe().Count(EventKey::LIGHTSTAR), 1);
+    EXPECT_LE(Probe().Count(EventKey::LIGHTSTAR), starProps) << "each star lights once";
     const std::vector<std::string> names = Probe().Names();
     const auto success = std::find(names.begin(), names.end(), "SUCCESS");
     EXPECT_EQ(*(success - 1), "INITROTATE") << "the finish drops unbanked turns first";
@@ -60,7 +61,7 @@ TEST_F(LevelRun, TheAutomaticDriverCollectsStarsAndPassesTheFinish) {
     ASSERT_TRUE(Frames(60));
     ASSERT_EQ(Main().CurrPlayer.Get(), car);
     EXPECT_TRUE(car->GetComponent<PlayerCtrl>()->PPS && car->GetComponent<PlayerCtrl>()->PPS->activeSelf());
-    EXPECT_EQ(Probe().Count("SUCCESS"), 1);
+    EXPECT_EQ(Probe().Count(EventKey::SUCCESS), 1);
     EXPECT_EQ(Main().CurrUnits, 0);
     EXPECT_EQ(Main().CurrLevel, 3);
 }
@@ -72,8 +73,9 @@ TEST_F(LevelRun, TheAutomaticDriverReadsTheFirstLevelsTutorialAndPassesIt) {
     launch.returningPlayer = false;
     launch.autopilot = true;
     ASSERT_TRUE(Start(launch));
-    ASSERT_TRUE(RunUntilEvent("SUCCESS", 3000))
-        << Probe().Count("TEACHING") << " tutorial steps, " << Run().driver->pagesRead() << " pages read";
+    ASSERT_TRUE(RunUntilEvent(EventKey::SUCCESS, 3000))
+        << Probe().Count(EventKey::TEACHING) << " tutorial steps, " << Run().driver->pagesRead()
+        << " pages read";
     EXPECT_GT(Run().driver->pagesRead(), 0);
     EXPECT_EQ(Main().CurrUnits, 0);
     EXPECT_EQ(Main().CurrLevel, 0);

@@ -100,12 +100,16 @@ protected:
     }
     void DriveToTheFinish() {
         Drive(true);
-        const int before = Probe().Count("SUCCESS");
-        const int crashes = Probe().Count("GAMEOVER");
+        const int before = Probe().Count(EventKey::SUCCESS);
+        const int crashes = Probe().Count(EventKey::GAMEOVER);
         const std::int64_t start = engine::Time::FrameCount();
         ASSERT_TRUE(RunUntil(
-            [&] { return Probe().Count("SUCCESS") > before || Probe().Count("GAMEOVER") > crashes; }, 6000));
-        ASSERT_EQ(Probe().Count("GAMEOVER"), crashes)
+            [&] {
+                return Probe().Count(EventKey::SUCCESS) > before ||
+                       Probe().Count(EventKey::GAMEOVER) > crashes;
+            },
+            6000));
+        ASSERT_EQ(Probe().Count(EventKey::GAMEOVER), crashes)
             << "the car crashed at x " << (Main().CurrPlayer ? CarX() : -1.0f) << " after "
             << (engine::Time::FrameCount() - start) << " frames";
         ASSERT_TRUE(Frames(30));
@@ -115,8 +119,8 @@ protected:
     /// Watches "GRADEBACK" for the server's rank of the player.
     void WatchRank(std::int32_t& rank) {
         rank = -1;
-        Probe().Watch([&rank](std::string_view name, EventMessageArgs* a) {
-            if (name == "GRADEBACK") {
+        Probe().Watch([&rank](EventKey event, EventMessageArgs* a) {
+            if (event == EventKey::GRADEBACK) {
                 rank = *a->GetMessage<std::int32_t>("rank");
             }
         });
@@ -289,7 +293,7 @@ TEST_P(RacingMode, WithoutKeysTheKeyPromptOpensAndNothingIsSpent) {
     ASSERT_TRUE(Frames(10));
     EXPECT_TRUE(Screens().IsOpen("UI/UI_ADSTip")) << "the key prompt opens";
     EXPECT_EQ(Keys(), 0);
-    EXPECT_EQ(Probe().Count("GAMESTAR"), 0) << "no race starts";
+    EXPECT_EQ(Probe().Count(EventKey::GAMESTAR), 0) << "no race starts";
     EXPECT_NE(Selection(), nullptr);
 }
 

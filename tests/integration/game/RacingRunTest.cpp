@@ -39,7 +39,7 @@ TEST_F(RacingRun, RecordsRacesTheTargetGhostAndGetsItsStandingFromTheServer) {
     ASSERT_TRUE(RecordCtrl::SeveRecord(RecordType::Target, 0, 0, 3, target));
 
     // A race button's start.
-    PostRun("GAMESTAR", GameMain::GameMode::Racing, 0, 0);
+    PostRun(EventKey::GAMESTAR, GameMain::GameMode::Racing, 0, 0);
     EXPECT_EQ(Main().MapPath, "AllMaps/Racing/Units0/Level0/Map{0}");
     EXPECT_EQ(RacingMapCtrl::PlayerStartPosY, Main().RacingSetting->Racing[0].Levels[0].StarPosY);
     engine::GameObject* car = Main().CurrPlayer.Get();
@@ -62,17 +62,17 @@ TEST_F(RacingRun, RecordsRacesTheTargetGhostAndGetsItsStandingFromTheServer) {
 
     std::int64_t rank = -1;
     std::int64_t serverTime = -1;
-    Probe().Watch([&](std::string_view name, EventMessageArgs* a) {
-        if (name == "GRADEBACK") {
+    Probe().Watch([&](EventKey event, EventMessageArgs* a) {
+        if (event == EventKey::GRADEBACK) {
             rank = *a->GetMessage<std::int32_t>("rank");
             serverTime = *a->GetMessage<std::int64_t>("time");
         }
     });
-    ASSERT_TRUE(RunUntilEvent("SUCCESS", 4000))
+    ASSERT_TRUE(RunUntilEvent(EventKey::SUCCESS, 4000))
         << "the car stopped at x " << (Main().CurrPlayer ? car->transform().Position().x : 0.0f) << " after "
-        << Probe().Count("GAMEOVER") << " crashes";
+        << Probe().Count(EventKey::GAMEOVER) << " crashes";
     ASSERT_EQ(Main().CurrPlayer.Get(), car) << "the finished car stays";
-    EXPECT_EQ(Probe().Count("GAMEOVER"), 0);
+    EXPECT_EQ(Probe().Count(EventKey::GAMEOVER), 0);
     EXPECT_EQ(Main().CurrState, GameMain::GameState::Stop);
 
     // One pose per 10 steps from the first step on, each where the car was then.

@@ -61,7 +61,7 @@ TEST_F(RunSoundsScenario, EngineFollowsTheSpeedAndEveryEventSoundsWhenItHappens)
     launch.autopilot = true;
     ASSERT_TRUE(Start(launch));
     ASSERT_TRUE(Frames(2));
-    PostRun("GAMESTAR", GameMain::GameMode::Endless);
+    PostRun(EventKey::GAMESTAR, GameMain::GameMode::Endless);
 
     // Which engine loop is loudest at which speed, and which one-shots began while which event.
     std::map<int, float> fastestWithLayer; // layer -> highest speed it was loudest at
@@ -69,9 +69,9 @@ TEST_F(RunSoundsScenario, EngineFollowsTheSpeedAndEveryEventSoundsWhenItHappens)
     std::map<std::string, bool> was;
     const char* shots[] = {RunSounds::kFlip, RunSounds::kLand, RunSounds::kBanked, RunSounds::kCrash};
     int turns = 0, over = 0;
-    Probe().Watch([&](std::string_view name, EventMessageArgs*) {
-        turns += name == "ROTATE" ? 1 : 0;
-        over += name == "GAMEOVER" ? 1 : 0;
+    Probe().Watch([&](EventKey event, EventMessageArgs*) {
+        turns += event == EventKey::ROTATE ? 1 : 0;
+        over += event == EventKey::GAMEOVER ? 1 : 0;
     });
     bool engineWhileDriving = true;
     int grounded = 0;
@@ -131,7 +131,7 @@ TEST_F(RunSoundsScenario, TheSoundSwitchSilencesTheEngineAndTheEvents) {
     launch.saved = {{GameInfo::Sound, 1}}; // the player switched sound off
     ASSERT_TRUE(Start(launch));
     ASSERT_TRUE(Frames(2));
-    PostRun("GAMESTAR", GameMain::GameMode::Endless);
+    PostRun(EventKey::GAMESTAR, GameMain::GameMode::Endless);
     ASSERT_TRUE(Frames(300));
     bool anyEngine = false;
     for (int i = 0; i < RunSounds::kEngineLayers; ++i) {

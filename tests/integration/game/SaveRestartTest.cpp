@@ -97,7 +97,7 @@ TEST_F(SaveRestart, AFirstStartGivesTheFirstPlayDefaultsAndGoesStraightIntoTheFi
     EXPECT_NE(Main().CurrPlayer.Get(), nullptr);
 
     // The server takes the new nickname; its confirmation keeps it.
-    ASSERT_TRUE(WaitFor([&] { return Probe().Count("CHANGEINFO") > 0; }, 10.0));
+    ASSERT_TRUE(WaitFor([&] { return Probe().Count(EventKey::CHANGEINFO) > 0; }, 10.0));
     EXPECT_EQ(InfoStr(GameInfoStr::MyNickName), nick);
 }
 
@@ -140,7 +140,7 @@ TEST_F(SaveRestart, TheJournalIsCheckpointedAtTheQuietMoments) {
     EXPECT_EQ(journal(), 0u) << "paused";
     App().scene().SendApplicationPause(false);
 
-    PostRun("GAMESTAR", GameMain::GameMode::Endless);
+    PostRun(EventKey::GAMESTAR, GameMain::GameMode::Endless);
     ASSERT_TRUE(Frames(10));
     SeveCtrl::SeveInfo(GameInfo::Gold, 13);
     ASSERT_GT(journal(), 0u);
@@ -200,7 +200,7 @@ TEST_F(SaveRestart, ARestartRestoresEveryValueAndOpensTheHall) {
     EXPECT_EQ(Main().RankConnect->CountryID, 86);
 
     // A returning player gets the hall, no run.
-    EXPECT_EQ(Probe().Count("GAMESTAR"), 0);
+    EXPECT_EQ(Probe().Count(EventKey::GAMESTAR), 0);
     EXPECT_EQ(Main().CurrState, GameMain::GameState::Stop);
     EXPECT_TRUE(Screens().IsOpen("UI/UI_Hall"));
     EXPECT_FALSE(Screens().IsOpen("UI/UI_LevelPlay"));

@@ -82,7 +82,7 @@ void ScreenScenario::CrashTheCar() {
     ASSERT_NE(body, nullptr);
     body->SetRotation(180);
     body->SetPosition({body->position().x, body->position().y + 1.5f});
-    ASSERT_TRUE(RunUntilEvent("GAMEOVER", 300));
+    ASSERT_TRUE(RunUntilEvent(EventKey::GAMEOVER, 300));
     ASSERT_TRUE(Frames(20));
 }
 

@@ -60,8 +60,8 @@ TEST_F(Screenshots, EndlessLevelAndRaceOnTwoPhonesInBothLanguages) {
     ASSERT_TRUE(Start(Phone(90, 160, "English")));
     ASSERT_TRUE(Frames(2));
     SeveCtrl::SeveInfo(GameInfo::LastCar, 3);
-    PostRun("GAMESTAR", GameMain::GameMode::Racing, 0, 1);
-    ASSERT_TRUE(RunUntilEvent("SUCCESS", 6000));
+    PostRun(EventKey::GAMESTAR, GameMain::GameMode::Racing, 0, 1);
+    ASSERT_TRUE(RunUntilEvent(EventKey::SUCCESS, 6000));
     ASSERT_TRUE(
         RecordCtrl::SeveRecord(RecordType::Target, 0, 1, 3, GameMain::GetArray(PlayerCtrl::CarRecord)));
     SeveCtrl::SeveInfo(GameInfo::LastCar, 0);

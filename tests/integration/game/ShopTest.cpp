@@ -123,7 +123,7 @@ TEST_F(Shop, TheChosenCarAndThemeDriveTheNextRunsAndRandomChoicePicksAnotherOwne
     ASSERT_TRUE(Screens().Press("btn_Level"));
     ASSERT_TRUE(Frames(40));
     ASSERT_TRUE(Screens().Press("btn_Chall"));
-    ASSERT_TRUE(RunUntilEvent("PLAYERISLOAD", 60));
+    ASSERT_TRUE(RunUntilEvent(EventKey::PLAYERISLOAD, 60));
     ASSERT_TRUE(Frames(5));
     EXPECT_EQ(Main().CurrMode, GameMain::GameMode::Endless);
     EXPECT_EQ(RunCar(), 2);
@@ -151,7 +151,7 @@ TEST_F(Shop, TheChosenCarAndThemeDriveTheNextRunsAndRandomChoicePicksAnotherOwne
     ASSERT_NE(first, nullptr);
     ASSERT_TRUE(Shown(first->Open));
     ASSERT_TRUE(engine::UIDriver(App().scene()).Press(first->Open->name(), &first->gameObject()));
-    ASSERT_TRUE(RunUntilEvent("PLAYERISLOAD", 60));
+    ASSERT_TRUE(RunUntilEvent(EventKey::PLAYERISLOAD, 60));
     ASSERT_TRUE(Frames(5));
     EXPECT_EQ(Main().CurrMode, GameMain::GameMode::Level);
     EXPECT_EQ(RunCar(), 2);
@@ -171,7 +171,7 @@ TEST_F(Shop, TheChosenCarAndThemeDriveTheNextRunsAndRandomChoicePicksAnotherOwne
     ASSERT_TRUE(Frames(30));
     std::set<std::int32_t> driven;
     for (int run = 0; run < 12 && !driven.contains(0); ++run) {
-        PostRun("GAMESTAR", GameMain::GameMode::Endless);
+        PostRun(EventKey::GAMESTAR, GameMain::GameMode::Endless);
         ASSERT_TRUE(Frames(60)); // a new second of game time seeds the next choice
         driven.insert(RunCar());
     }
@@ -276,7 +276,7 @@ TEST_F(Shop, StartShopOnAFirstLaunchOpensTheShopInsteadOfTheFirstLevel) {
     EXPECT_NE(ShopScreen(), nullptr);
     EXPECT_EQ(Main().CurrPlayer.Get(), nullptr) << "the first level's car is gone";
     EXPECT_EQ(Main().CurrState, GameMain::GameState::Stop);
-    EXPECT_EQ(Probe().Count("GAMEOVER"), 0);
+    EXPECT_EQ(Probe().Count(EventKey::GAMEOVER), 0);
 }
 
 TEST_F(Shop, WithTheSettingOffTheShopButtonShowsTheWaitingText) {

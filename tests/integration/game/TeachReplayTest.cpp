@@ -21,18 +21,18 @@ using TeachReplay = GameScenario;
 TEST_F(TeachReplay, TheTeachingGhostReplaysTheRecordOverTheLevelAndReportsItsEnd) {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(Frames(2));
-    PostRun("GAMESTAR", GameMain::GameMode::Level, 0, 3);
+    PostRun(EventKey::GAMESTAR, GameMain::GameMode::Level, 0, 3);
     ASSERT_TRUE(Frames(20));
 
     // The level screen after the teaching-video advertisement: the run ends, the fetched record
     // is in the ghost's list, and the replay starts.
-    EventManager::PostEvent("GAMEOVER");
+    EventManager::PostEvent(EventKey::GAMEOVER);
     constexpr int kSamples = 30;
     GhostPlayerCtrl::Record.clear();
     for (int i = 0; i < kSamples; ++i) {
         GhostPlayerCtrl::Record.push_back({3.0f * static_cast<float>(i), 2.0f, i < 20 ? 0.0f : 90.0f});
     }
-    PostRun("GAMESTAR", GameMain::GameMode::TeachVideo, 0, 3);
+    PostRun(EventKey::GAMESTAR, GameMain::GameMode::TeachVideo, 0, 3);
     EXPECT_EQ(Main().CurrState, GameMain::GameState::Play);
     EXPECT_EQ(Probe().Names(Probe().events().size() - 2),
               (std::vector<std::string>{"GAMESTAR", "PLAYERISLOAD"}));
@@ -59,18 +59,18 @@ TEST_F(TeachReplay, TheTeachingGhostReplaysTheRecordOverTheLevelAndReportsItsEnd
     // The ghost goes at the end of that frame: what it is like is read while the event is posted.
     std::int32_t endStep = -1;
     float endAngle = 0;
-    Probe().Watch([&](std::string_view name, EventMessageArgs*) {
-        if (name == "TEACHVIDEOOVER") {
+    Probe().Watch([&](EventKey event, EventMessageArgs*) {
+        if (event == EventKey::TEACHVIDEOOVER) {
             endStep = replay->fram;
             endAngle = ghost->transform().EulerAngles().z;
         }
     });
-    ASSERT_TRUE(RunUntilEvent("TEACHVIDEOOVER", 400));
+    ASSERT_TRUE(RunUntilEvent(EventKey::TEACHVIDEOOVER, 400));
     Probe().Watch(nullptr);
     EXPECT_EQ(endStep, 10 * (kSamples + 5)) << "it ends in its step 10 (n + 5) + 1";
     EXPECT_NEAR(endAngle, 90.0f, 1.0f) << "it turned toward the later poses";
     EXPECT_EQ(Main().CurrPlayer.Get(), nullptr) << "the ghost removed itself";
-    EXPECT_EQ(Probe().Count("TEACHVIDEOOVER"), 1);
+    EXPECT_EQ(Probe().Count(EventKey::TEACHVIDEOOVER), 1);
 }
 
 } // namespace

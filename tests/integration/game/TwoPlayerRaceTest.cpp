@@ -22,15 +22,15 @@ TEST_F(TwoPlayers, EachInstallationIsItsOwnPlayerAndOnePlayersRunIsTheOthersGhos
     ASSERT_TRUE(StartAs(Player::One, Session()));
     const std::string one = MachineId();
     ASSERT_TRUE(Frames(2));
-    PostRun("GAMESTAR", GameMain::GameMode::Racing, 0, 0);
-    ASSERT_TRUE(RunUntilEvent("SUCCESS", 6000)) << "player one never finished";
+    PostRun(EventKey::GAMESTAR, GameMain::GameMode::Racing, 0, 0);
+    ASSERT_TRUE(RunUntilEvent(EventKey::SUCCESS, 6000)) << "player one never finished";
     auto* car = Main().CurrPlayer->GetComponent<PlayerCtrl>();
     const std::int32_t carId = car->ID;
     const std::int64_t time = std::llround(car->fram * kFrameSeconds * 100);
     const std::vector<Tumbrax::AFrameDate> frames = GameMain::GetArray(PlayerCtrl::CarRecord);
     std::int32_t rank = -1;
-    Probe().Watch([&](std::string_view name, EventMessageArgs* a) {
-        if (name == "GRADEBACK") {
+    Probe().Watch([&](EventKey event, EventMessageArgs* a) {
+        if (event == EventKey::GRADEBACK) {
             rank = *a->GetMessage<std::int32_t>("rank");
         }
     });
@@ -49,7 +49,7 @@ TEST_F(TwoPlayers, EachInstallationIsItsOwnPlayerAndOnePlayersRunIsTheOthersGhos
     ASSERT_TRUE(WaitFor([&] { return RecordCtrl::GetRecord(RecordType::Target, 0, 0).af == frames; }, 10.0))
         << "player one's run never arrived";
     EXPECT_EQ(RecordCtrl::GetRecord(RecordType::Target, 0, 0).carId, carId);
-    PostRun("GAMESTAR", GameMain::GameMode::Racing, 0, 0);
+    PostRun(EventKey::GAMESTAR, GameMain::GameMode::Racing, 0, 0);
     engine::GameObject* ghost = Main().CurrGhostPlayer.Get();
     ASSERT_NE(ghost, nullptr) << "player two races player one's ghost";
     EXPECT_EQ(ghost->GetComponent<GhostPlayerCtrl>()->ID, carId);

@@ -104,14 +104,14 @@ protected:
     }
     /// The first race driven to its end and uploaded; its time in hundredths of a second.
     std::int64_t RaceAndUpload() {
-        const int ended = Probe().Count("SUCCESS");
-        PostRun("GAMESTAR", GameMain::GameMode::Racing, 0, 0);
-        EXPECT_TRUE(RunUntilEvent("SUCCESS", 6000, ended + 1)) << "the race never ended";
+        const int ended = Probe().Count(EventKey::SUCCESS);
+        PostRun(EventKey::GAMESTAR, GameMain::GameMode::Racing, 0, 0);
+        EXPECT_TRUE(RunUntilEvent(EventKey::SUCCESS, 6000, ended + 1)) << "the race never ended";
         auto* car = Main().CurrPlayer->GetComponent<PlayerCtrl>();
         const std::int64_t time = std::llround(car->fram * kFrameSeconds * 100);
         bool answered = false;
         Probe().Watch(
-            [&](std::string_view name, EventMessageArgs*) { answered = answered || name == "GRADEBACK"; });
+            [&](EventKey event, EventMessageArgs*) { answered = answered || event == EventKey::GRADEBACK; });
         Main().RacNetCtrl->SendRacRecord(1, 1, car->ID, time, GameMain::GetArray(PlayerCtrl::CarRecord));
         EXPECT_TRUE(WaitFor([&] { return answered; }, 10.0)) << "the server never took the run";
         Probe().Watch({});
@@ -265,14 +265,14 @@ TEST_F(TwoPlayerRanks, AnEmptyNicknameIsNotSent) {
     ASSERT_TRUE(RunUntil([&] { return Hall() != nullptr; }, 10));
     ASSERT_TRUE(Frames(30));
     const std::string before = SeveCtrl::PlayerInfoStr()[GameInfoStr::MyNickName];
-    const int changes = Probe().Count("CHANGEINFO");
+    const int changes = Probe().Count(EventKey::CHANGEINFO);
     ASSERT_TRUE(Screens().Press("btn_ChangeNick"));
     ASSERT_TRUE(RunUntil([&] { return Find<UI_ChangeName>() != nullptr; }, 30));
     ASSERT_TRUE(Frames(30));
     for (const char* blank : {"", "  "}) {
         Find<UI_ChangeName>()->Nick->SetText(blank);
         ASSERT_TRUE(Screens().Press("btn_Sure"));
-        ASSERT_FALSE(WaitFor([&] { return Probe().Count("CHANGEINFO") > changes; }, 1.0))
+        ASSERT_FALSE(WaitFor([&] { return Probe().Count(EventKey::CHANGEINFO) > changes; }, 1.0))
             << "'" << blank << "'";
         EXPECT_EQ(Main().RankConnect->NickName, before) << "nothing was sent";
         EXPECT_TRUE(Screens().IsOpen("UI/UI_ChangeName")) << "the screen waits for a name";

@@ -22,9 +22,9 @@ public:
     }
 
 protected:
-    void Awake() override { EventManager::RegisterEvent("GAMEOVER", this, &SelfDestroyer::Die); }
+    void Awake() override { EventManager::RegisterEvent(EventKey::GAMEOVER, this, &SelfDestroyer::Die); }
     void OnDestroy() override {
-        EventManager::UnRegisterEvent("GAMEOVER", this, &SelfDestroyer::Die);
+        EventManager::UnRegisterEvent(EventKey::GAMEOVER, this, &SelfDestroyer::Die);
         if (destroyedAfterCalls) {
             *destroyedAfterCalls = calls;
         }
@@ -40,16 +40,16 @@ TEST(BusAndLifecycle, ObjectDestroyedInsideAHandlerLivesUntilTheFrameEnds) {
     car->destroyedAfterCalls = &destroyedAfter;
     engine::Ref<engine::GameObject> ref(&car->gameObject());
 
-    EventManager::PostEvent("GAMEOVER");
-    EventManager::PostEvent("GAMEOVER"); // same frame: the object and its handler are still there
+    EventManager::PostEvent(EventKey::GAMEOVER);
+    EventManager::PostEvent(EventKey::GAMEOVER); // same frame: the object and its handler are still there
     EXPECT_EQ(car->calls, 2);
     EXPECT_TRUE(ref);
 
     loop.Frame(0.02);
     EXPECT_FALSE(ref);
     EXPECT_EQ(destroyedAfter, 2);
-    EXPECT_FALSE(EventManager::HasEvent("GAMEOVER"));
-    EventManager::PostEvent("GAMEOVER"); // nobody listens any more; nothing touches freed memory
+    EXPECT_FALSE(EventManager::HasEvent(EventKey::GAMEOVER));
+    EventManager::PostEvent(EventKey::GAMEOVER); // nobody listens any more; nothing touches freed memory
 }
 
 } // namespace

@@ -75,8 +75,8 @@ constexpr float kNum = 1.2f;
 /// Counts the posts of one event name and keeps copies of their payload values.
 class EventProbe {
 public:
-    explicit EventProbe(std::string name) : m_name(std::move(name)) {
-        m_handler = EventManager::RegisterEvent(m_name, [this](EventMessageArgs* a) {
+    explicit EventProbe(EventKey key) : m_key(key) {
+        m_handler = EventManager::RegisterEvent(m_key, [this](EventMessageArgs* a) {
             ++count;
             if (!a) {
                 return;
@@ -95,7 +95,7 @@ public:
             }
         });
     }
-    ~EventProbe() { EventManager::UnRegisterEvent(m_name, m_handler); }
+    ~EventProbe() { EventManager::UnRegisterEvent(m_key, m_handler); }
     EventProbe(const EventProbe&) = delete;
     EventProbe& operator=(const EventProbe&) = delete;
 
@@ -105,7 +105,7 @@ public:
     std::vector<bool> overs;
 
 private:
-    std::string m_name;
+    EventKey m_key;
     EventHandler m_handler = EventHandler(static_cast<EventHandler::Function>(nullptr));
 };
 
@@ -311,7 +311,7 @@ TEST_F(CarWorld, ASpeedUpCountsOnlyOnceTheScreenHasBeenTouched) {
     Frames(2);
     EventMessageArgs boost;
     boost.AddOrReplaceMessage("Speed", 10.0f);
-    EventManager::PostEvent("SPEED_UP", &boost);
+    EventManager::PostEvent(EventKey::SPEED_UP, &boost);
     EXPECT_EQ(car.m_Rig->velocity(), (engine::Vec2{0, 0})) << "num is still 0";
 
     hold = true;
@@ -320,13 +320,13 @@ TEST_F(CarWorld, ASpeedUpCountsOnlyOnceTheScreenHasBeenTouched) {
     const float rotation = car.m_Rig->rotation() * 3.14159265f / 180.0f;
     EventMessageArgs again;
     again.AddOrReplaceMessage("Speed", 10.0f);
-    EventManager::PostEvent("SPEED_UP", &again);
+    EventManager::PostEvent(EventKey::SPEED_UP, &again);
     EXPECT_NEAR(car.m_Rig->velocity().x, 12.0f * std::cos(rotation), 1e-3f);
     EXPECT_NEAR(car.m_Rig->velocity().y, 12.0f * std::sin(rotation), 1e-3f);
 
     EventMessageArgs set;
     set.AddOrReplaceMessage("Speed", engine::Vec2{-3, 4});
-    EventManager::PostEvent("SPEED", &set);
+    EventManager::PostEvent(EventKey::SPEED, &set);
     EXPECT_EQ(car.m_Rig->velocity(), (engine::Vec2{-3, 4}));
 }
 
@@ -337,7 +337,7 @@ TEST_F(CarWorld, OnlyCounterClockwiseTurnsInTheAirAreReported) {
         std::vector<int> turns;
     };
     for (const Case& c : {Case{600, {1, 2, 3}}, Case{-600, {}}}) {
-        EventProbe rotate("ROTATE");
+        EventProbe rotate(EventKey::ROTATE);
         PlayerCtrl& car = MakeCar({0, 30});
         Frames(1);
         car.m_Rig->SetAngularVelocity(c.spin);
@@ -358,9 +358,9 @@ TEST_F(CarWorld, ATakeOffAt370StartsTheFlightAt10AndTwoFlipsTipTwoTurns) {
     ASSERT_TRUE(RunUntil([&] { return car.collNum > 0; }, 100));
     Frames(10);
     ASSERT_NEAR(car.m_Rig->rotation(), 370.0f, 1.0f);
-    EventProbe rotate("ROTATE");
-    EventProbe landed("ROTATE_ADD");
-    EventProbe tip("SHOW_TIP");
+    EventProbe rotate(EventKey::ROTATE);
+    EventProbe landed(EventKey::ROTATE_ADD);
+    EventProbe tip(EventKey::SHOW_TIP);
     car.m_Rig->SetVelocity({0, 15}); // about 3 s of flight
     ASSERT_TRUE(RunUntil([&] { return car.collNum == 0; }, 20));
     EXPECT_NEAR(car.m_Rig->rotation(), 10.0f, 0.5f);
@@ -392,15 +392,15 @@ TEST_F(CarWorld, FallingOutEndsTheRunOnceEvenWithSeveralStepsInAFrame) {
     main->TimeWallCtrl = wall;
     PlayerCtrl& car = MakeCar({37, -99.5f});
     Frames(1);
-    EventProbe init("INITROTATE");
-    EventProbe over("GAMEOVER");
+    EventProbe init(EventKey::INITROTATE);
+    EventProbe over(EventKey::GAMEOVER);
     car.m_Rig->SetVelocity({0, -60});
     loop->Frame(0.1); // five steps in one frame
     EXPECT_EQ(init.count, 1);
     EXPECT_EQ(over.count, 1);
     EXPECT_NEAR(wall->LastDistance, 37.0f, 0.01f) << "the time wall learns the car's x";
     EXPECT_EQ(scene->FindObjectOfType<PlayerCtrl>(), nullptr) << "gone at the end of that frame";
-    EXPECT_EQ(EventManager::HandlerCount("SPEED_UP"), 0u);
+    EXPECT_EQ(EventManager::HandlerCount(EventKey::SPEED_UP), 0u);
 }
 
 TEST_F(CarWorld, OnlyTheLastContactEndingIsATakeOffAndOnlyTheFirstBeginningALanding) {
@@ -412,7 +412,7 @@ TEST_F(CarWorld, OnlyTheLastContactEndingIsATakeOffAndOnlyTheFirstBeginningALand
     auto& b = MakeGround(2, 3, 0);
     const engine::Collision2D touchA(a, self, {}, {});
     const engine::Collision2D touchB(b, self, {}, {});
-    EventProbe landed("ROTATE_ADD");
+    EventProbe landed(EventKey::ROTATE_ADD);
 
     engine::ComponentCallbacks::CollisionEnter(car, touchA);
     engine::ComponentCallbacks::CollisionEnter(car, touchB);
@@ -458,8 +458,8 @@ TEST_F(CarWorld, LandingTipsAndFlightTasksFollowTheTurnsAndTheFlight) {
         car.fly = 100;
         car.m_Rig->SetPosition({100 + c.flight, 30});
         car.m_Rig->SetRotation(c.rotation);
-        EventProbe tip("SHOW_TIP");
-        EventProbe task("TASK");
+        EventProbe tip(EventKey::SHOW_TIP);
+        EventProbe task(EventKey::TASK);
         auto& self = *car.gameObject().GetComponent<engine::Collider2D>();
         engine::ComponentCallbacks::CollisionEnter(car, engine::Collision2D(ground, self, {}, {}));
         EXPECT_EQ(tip.types, c.tips) << c.rotation << " " << c.flight;
@@ -489,7 +489,7 @@ TEST_F(CarWorld, TheCarIsPlacedByTheStartHeightOfTheMode) {
         car.m_Rig->SetRotation(123);
         EventMessageArgs start;
         start.AddOrReplaceMessage("mode", c.mode);
-        EventManager::PostEvent("GAMESTAR", &start);
+        EventManager::PostEvent(EventKey::GAMESTAR, &start);
         EXPECT_EQ(car.m_Rig->position(), (engine::Vec2{1.5f, c.y})) << static_cast<int>(c.mode);
         EXPECT_FLOAT_EQ(car.m_Rig->rotation(), 0.0f);
         EXPECT_EQ(car.m_Rig->velocity(), (engine::Vec2{0, 0}));
@@ -527,7 +527,7 @@ TEST_F(CarWorld, LandingBouncesTheBodyAndTheFinishShowsTheEffect) {
     Frames(30);
     EXPECT_FALSE(car.m_Body->isShake);
 
-    EventManager::PostEvent("SUCCESS");
+    EventManager::PostEvent(EventKey::SUCCESS);
     EXPECT_TRUE(car.PPS->activeSelf());
     Frames(1);
     EXPECT_NE(scene->FindObjectOfType<PlayerCtrl>(), nullptr) << "a finish does not remove the car";
@@ -554,7 +554,7 @@ TEST_F(CarWorld, NoAllocationInStepsThatPostNothing) {
     ASSERT_TRUE(RunUntil([&] { return car.collNum > 0; }, 100));
     hold = true;
     Frames(60);
-    EventProbe landed("ROTATE_ADD");
+    EventProbe landed(EventKey::ROTATE_ADD);
     const auto contacts = car.collNum;
     {
         halvex_test::AllocationScope steps;
@@ -689,7 +689,7 @@ TEST_F(CarWorld, TheMainCameraWatchesTheCarFromLoadUntilTheRunEnds) {
     Frames(1);
     ExpectForward(camera, {0, 0, 1}, "not watching before the car is loaded");
 
-    EventManager::PostEvent("PLAYERISLOAD");
+    EventManager::PostEvent(EventKey::PLAYERISLOAD);
     Frames(1);
     EXPECT_EQ(camera.player.Get(), car);
     ExpectForward(camera, Towards(camera.transform(), *car), "aims at the car");
@@ -698,7 +698,7 @@ TEST_F(CarWorld, TheMainCameraWatchesTheCarFromLoadUntilTheRunEnds) {
     ExpectForward(camera, Towards(camera.transform(), *car), "follows it");
 
     const engine::Vec3 last = camera.transform().Forward();
-    EventManager::PostEvent("SUCCESS");
+    EventManager::PostEvent(EventKey::SUCCESS);
     car->transform().SetPosition({-4, 3, 0});
     Frames(2);
     ExpectForward(camera, last, "stops turning after the finish");
@@ -708,8 +708,8 @@ TEST_F(CarWorld, TheMainCameraWatchesTheCarFromLoadUntilTheRunEnds) {
     ExpectForward(camera, Towards(camera.transform(), *car), "the adjustment switch aims anyway");
     camera.Tiaozheng = false;
 
-    EventManager::PostEvent("PLAYERISLOAD");
-    EventManager::PostEvent("GAMEOVER");
+    EventManager::PostEvent(EventKey::PLAYERISLOAD);
+    EventManager::PostEvent(EventKey::GAMEOVER);
     EXPECT_FALSE(camera.isStart);
     engine::Destroy(car);
     Frames(1);
@@ -733,7 +733,7 @@ TEST_F(CarWorld, ASecondCameraWatchesOnlyTheGhostOfARacingRun) {
         CameraCtrl& camera = MakeCamera("Untagged");
         main->CurrMode = c.mode;
         main->CurrGhostPlayer = c.ghost ? ghost : nullptr;
-        EventManager::PostEvent("PLAYERISLOAD");
+        EventManager::PostEvent(EventKey::PLAYERISLOAD);
         Frames(1);
         EXPECT_EQ(camera.player.Get(), c.watches ? ghost : nullptr) << static_cast<int>(c.mode) << c.ghost;
         ExpectForward(camera, c.watches ? Towards(camera.transform(), *ghost) : engine::Vec3{0, 0, 1},
@@ -741,7 +741,7 @@ TEST_F(CarWorld, ASecondCameraWatchesOnlyTheGhostOfARacingRun) {
         engine::Destroy(&camera.gameObject());
         Frames(1);
     }
-    EXPECT_EQ(EventManager::HandlerCount("PLAYERISLOAD"), 0u) << "a destroyed camera stops listening";
+    EXPECT_EQ(EventManager::HandlerCount(EventKey::PLAYERISLOAD), 0u) << "a destroyed camera stops listening";
 }
 
 TEST_F(CarWorld, AFramingCameraKeepsTheCarLowLeadsItAndPullsBackForANearGhost) {
@@ -757,7 +757,7 @@ TEST_F(CarWorld, AFramingCameraKeepsTheCarLowLeadsItAndPullsBackForANearGhost) {
     car->transform().SetPosition({5, 2, 0});
     main->CurrPlayer = car;
     main->CurrMode = GameMain::GameMode::Racing;
-    EventManager::PostEvent("PLAYERISLOAD");
+    EventManager::PostEvent(EventKey::PLAYERISLOAD);
     Frames(1);
     engine::Vec3 at = camera.transform().Position();
     EXPECT_NEAR(at.x, 5, 1e-3f) << "a standing car: no lead";
@@ -1056,7 +1056,7 @@ TEST_F(CarWorld, TheAutoDriverDrivesFlipsAndLandsUprightWithEveryCar) {
         auto driver = std::make_unique<AutoDriver>();
         driver->SetCar(obj);
         driver->Attach(*loop);
-        EventProbe turns("ROTATE");
+        EventProbe turns(EventKey::ROTATE);
         bool crashed = false;
         float worstLanding = 0;
         int landings = 0;

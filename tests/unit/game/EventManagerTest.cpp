@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -49,160 +52,161 @@ protected:
 
 TEST_F(EventManagerTest, SamePairRegisteredTwiceRunsOnceAndOneUnregistrationDropsTheName) {
     Listener a("a");
-    EventManager::RegisterEvent("GAMEOVER", &a, &Listener::OnEvent);
-    EventManager::RegisterEvent("GAMEOVER", &a, &Listener::OnEvent);
-    EventManager::PostEvent("GAMEOVER");
+    EventManager::RegisterEvent(EventKey::GAMEOVER, &a, &Listener::OnEvent);
+    EventManager::RegisterEvent(EventKey::GAMEOVER, &a, &Listener::OnEvent);
+    EventManager::PostEvent(EventKey::GAMEOVER);
     EXPECT_EQ(g_calls, std::vector<std::string>{"a"});
 
-    EventManager::UnRegisterEvent("GAMEOVER", &a, &Listener::OnEvent);
-    EXPECT_FALSE(EventManager::HasEvent("GAMEOVER"));
-    EventManager::PostEvent("GAMEOVER");
+    EventManager::UnRegisterEvent(EventKey::GAMEOVER, &a, &Listener::OnEvent);
+    EXPECT_FALSE(EventManager::HasEvent(EventKey::GAMEOVER));
+    EventManager::PostEvent(EventKey::GAMEOVER);
     EXPECT_EQ(g_calls.size(), 1u);
 }
 
 TEST_F(EventManagerTest, IdentityIsTheObjectAndTheOperation) {
     Listener a("a");
     Listener b("b");
-    EventManager::RegisterEvent("ID", &a, &Listener::OnEvent);
-    EventManager::RegisterEvent("ID", &b, &Listener::OnEvent); // other object
-    EventManager::RegisterEvent("ID", &a, &Listener::OnOther); // other operation
-    EventManager::RegisterEvent("ID", &a, &Listener::OnConst); // const operation
-    EventManager::RegisterEvent("ID", &FreeHandler);
-    EventManager::RegisterEvent("ID", &FreeHandler);
-    EXPECT_EQ(EventManager::HandlerCount("ID"), 5u);
-    EventManager::PostEvent("ID");
+    EventManager::RegisterEvent(EventKey::TASK, &a, &Listener::OnEvent);
+    EventManager::RegisterEvent(EventKey::TASK, &b, &Listener::OnEvent); // other object
+    EventManager::RegisterEvent(EventKey::TASK, &a, &Listener::OnOther); // other operation
+    EventManager::RegisterEvent(EventKey::TASK, &a, &Listener::OnConst); // const operation
+    EventManager::RegisterEvent(EventKey::TASK, &FreeHandler);
+    EventManager::RegisterEvent(EventKey::TASK, &FreeHandler);
+    EXPECT_EQ(EventManager::HandlerCount(EventKey::TASK), 5u);
+    EventManager::PostEvent(EventKey::TASK);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"a", "b", "a.other", "a.const", "free"}));
 
     // Removing one pair leaves the pairs that share only the object or only the operation.
-    EventManager::UnRegisterEvent("ID", &a, &Listener::OnEvent);
-    EventManager::UnRegisterEvent("ID", &FreeHandler);
+    EventManager::UnRegisterEvent(EventKey::TASK, &a, &Listener::OnEvent);
+    EventManager::UnRegisterEvent(EventKey::TASK, &FreeHandler);
     g_calls.clear();
-    EventManager::PostEvent("ID");
+    EventManager::PostEvent(EventKey::TASK);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"b", "a.other", "a.const"}));
 
-    EventManager::UnRegisterEvent("ID", &b, &Listener::OnEvent);
-    EventManager::UnRegisterEvent("ID", &a, &Listener::OnOther);
-    EventManager::UnRegisterEvent("ID", &a, &Listener::OnConst);
-    EXPECT_FALSE(EventManager::HasEvent("ID"));
+    EventManager::UnRegisterEvent(EventKey::TASK, &b, &Listener::OnEvent);
+    EventManager::UnRegisterEvent(EventKey::TASK, &a, &Listener::OnOther);
+    EventManager::UnRegisterEvent(EventKey::TASK, &a, &Listener::OnConst);
+    EXPECT_FALSE(EventManager::HasEvent(EventKey::TASK));
 }
 
 TEST_F(EventManagerTest, EachCallableRegistrationIsItsOwnHandler) {
     auto make = [](std::string name) { return [name](EventMessageArgs*) { g_calls.push_back(name); }; };
     auto lambda = make("l");
-    EventHandler first = EventManager::RegisterEvent("CALL", lambda);
-    EventHandler second = EventManager::RegisterEvent("CALL", lambda);
-    EventManager::RegisterEvent("CALL", first); // a copy of a registered handler is that handler
-    EXPECT_EQ(EventManager::HandlerCount("CALL"), 2u);
+    EventHandler first = EventManager::RegisterEvent(EventKey::SHOW_TIP, lambda);
+    EventHandler second = EventManager::RegisterEvent(EventKey::SHOW_TIP, lambda);
+    EventManager::RegisterEvent(EventKey::SHOW_TIP, first); // a copy of a registered handler is that handler
+    EXPECT_EQ(EventManager::HandlerCount(EventKey::SHOW_TIP), 2u);
     EXPECT_FALSE(first == second);
 
-    EventManager::UnRegisterEvent("CALL", first);
-    EventManager::PostEvent("CALL");
+    EventManager::UnRegisterEvent(EventKey::SHOW_TIP, first);
+    EventManager::PostEvent(EventKey::SHOW_TIP);
     EXPECT_EQ(g_calls, std::vector<std::string>{"l"});
-    EventManager::UnRegisterEvent("CALL", second);
-    EXPECT_FALSE(EventManager::HasEvent("CALL"));
+    EventManager::UnRegisterEvent(EventKey::SHOW_TIP, second);
+    EXPECT_FALSE(EventManager::HasEvent(EventKey::SHOW_TIP));
 }
 
 TEST_F(EventManagerTest, HandlersRunInRegistrationOrderAndNamesAreExact) {
     Listener a("a");
     Listener b("b");
     Listener c("c");
-    EventManager::RegisterEvent("ORDER", &c, &Listener::OnEvent);
-    EventManager::RegisterEvent("ORDER", &a, &Listener::OnEvent);
-    EventManager::RegisterEvent("ORDER", &b, &Listener::OnEvent);
-    EventManager::RegisterEvent("order", &a, &Listener::OnOther);
-    EventManager::PostEvent("ORDER");
+    EventManager::RegisterEvent(EventKey::ROTATE, &c, &Listener::OnEvent);
+    EventManager::RegisterEvent(EventKey::ROTATE, &a, &Listener::OnEvent);
+    EventManager::RegisterEvent(EventKey::ROTATE, &b, &Listener::OnEvent);
+    // Names that contain one another are still different events.
+    EventManager::RegisterEvent(EventKey::ROTATE_ADD, &a, &Listener::OnOther);
+    EventManager::PostEvent(EventKey::ROTATE);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"c", "a", "b"}));
     g_calls.clear();
-    EventManager::PostEvent("Order");
+    EventManager::PostEvent(EventKey::INITROTATE);
     EXPECT_TRUE(g_calls.empty());
 
     for (Listener* l : {&a, &b, &c}) {
-        EventManager::UnRegisterEvent("ORDER", l, &Listener::OnEvent);
+        EventManager::UnRegisterEvent(EventKey::ROTATE, l, &Listener::OnEvent);
     }
-    EventManager::UnRegisterEvent("order", &a, &Listener::OnOther);
+    EventManager::UnRegisterEvent(EventKey::ROTATE_ADD, &a, &Listener::OnOther);
 }
 
 TEST_F(EventManagerTest, RemovalsDuringAPostTakeEffectAfterIt) {
     Listener later("later");
     EventHandler self = EventHandler::FromCallable(nullptr);
-    self = EventManager::RegisterEvent("GAMESTAR", [&](EventMessageArgs*) {
+    self = EventManager::RegisterEvent(EventKey::GAMESTAR, [&](EventMessageArgs*) {
         g_calls.push_back("self");
-        EventManager::UnRegisterEvent("GAMESTAR", self);
-        EventManager::UnRegisterEvent("GAMESTAR", &later, &Listener::OnEvent);
+        EventManager::UnRegisterEvent(EventKey::GAMESTAR, self);
+        EventManager::UnRegisterEvent(EventKey::GAMESTAR, &later, &Listener::OnEvent);
     });
-    EventManager::RegisterEvent("GAMESTAR", &later, &Listener::OnEvent);
+    EventManager::RegisterEvent(EventKey::GAMESTAR, &later, &Listener::OnEvent);
 
-    EventManager::PostEvent("GAMESTAR");
+    EventManager::PostEvent(EventKey::GAMESTAR);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"self", "later"}));
-    EXPECT_FALSE(EventManager::HasEvent("GAMESTAR"));
-    EventManager::PostEvent("GAMESTAR");
+    EXPECT_FALSE(EventManager::HasEvent(EventKey::GAMESTAR));
+    EventManager::PostEvent(EventKey::GAMESTAR);
     EXPECT_EQ(g_calls.size(), 2u);
 }
 
 TEST_F(EventManagerTest, HandlerAddedDuringAPostRunsFromTheNextPost) {
     Listener added("added");
-    EventHandler adder = EventManager::RegisterEvent("ADD", [&](EventMessageArgs*) {
+    EventHandler adder = EventManager::RegisterEvent(EventKey::ADDTIME, [&](EventMessageArgs*) {
         g_calls.push_back("adder");
-        EventManager::RegisterEvent("ADD", &added, &Listener::OnEvent);
+        EventManager::RegisterEvent(EventKey::ADDTIME, &added, &Listener::OnEvent);
     });
-    EventManager::PostEvent("ADD");
+    EventManager::PostEvent(EventKey::ADDTIME);
     EXPECT_EQ(g_calls, std::vector<std::string>{"adder"});
-    EventManager::PostEvent("ADD");
+    EventManager::PostEvent(EventKey::ADDTIME);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"adder", "adder", "added"}));
 
-    EventManager::UnRegisterEvent("ADD", adder);
-    EventManager::UnRegisterEvent("ADD", &added, &Listener::OnEvent);
+    EventManager::UnRegisterEvent(EventKey::ADDTIME, adder);
+    EventManager::UnRegisterEvent(EventKey::ADDTIME, &added, &Listener::OnEvent);
 }
 
 TEST_F(EventManagerTest, PayloadIsDisposedAfterThePostEvenWithoutListeners) {
     Listener keeper("keeper");
-    EventManager::RegisterEvent("ROTATE", &keeper, &Listener::Keep);
+    EventManager::RegisterEvent(EventKey::ROTATE, &keeper, &Listener::Keep);
     EventMessageArgs args;
     args.AddOrReplaceMessage("num", std::int16_t{3});
-    EventManager::PostEvent("ROTATE", &args);
+    EventManager::PostEvent(EventKey::ROTATE, &args);
     EXPECT_EQ(keeper.seenNum, 3);
     EXPECT_EQ(args.messages, nullptr);
     EXPECT_FALSE(args.CheckMessage("num"));
     EXPECT_FALSE(keeper.kept.CheckMessage("num")); // the shared map was cleared
-    EventManager::UnRegisterEvent("ROTATE", &keeper, &Listener::Keep);
+    EventManager::UnRegisterEvent(EventKey::ROTATE, &keeper, &Listener::Keep);
 
     EventMessageArgs unheard;
     unheard.AddOrReplaceMessage("x", 1);
-    EventManager::PostEvent("NOBODY_LISTENS", &unheard);
+    EventManager::PostEvent(EventKey::DRAWOVER, &unheard);
     EXPECT_EQ(unheard.messages, nullptr);
-    EventManager::PostEvent("NOBODY_LISTENS", nullptr);
+    EventManager::PostEvent(EventKey::DRAWOVER, nullptr);
 }
 
 TEST_F(EventManagerTest, HandlerExceptionReachesThePosterAndStopsTheDispatch) {
     Listener after("after");
-    EventHandler thrower =
-        EventManager::RegisterEvent("THROW", [](EventMessageArgs*) { throw std::runtime_error("boom"); });
-    EventManager::RegisterEvent("THROW", &after, &Listener::OnEvent);
+    EventHandler thrower = EventManager::RegisterEvent(
+        EventKey::CHANGEINFO, [](EventMessageArgs*) { throw std::runtime_error("boom"); });
+    EventManager::RegisterEvent(EventKey::CHANGEINFO, &after, &Listener::OnEvent);
     EventMessageArgs args;
     args.AddOrReplaceMessage("k", 1);
-    EXPECT_THROW(EventManager::PostEvent("THROW", &args), std::runtime_error);
+    EXPECT_THROW(EventManager::PostEvent(EventKey::CHANGEINFO, &args), std::runtime_error);
     EXPECT_TRUE(g_calls.empty());
     EXPECT_TRUE(args.CheckMessage("k"));
 
-    EventManager::UnRegisterEvent("THROW", thrower);
-    EventManager::UnRegisterEvent("THROW", &after, &Listener::OnEvent);
+    EventManager::UnRegisterEvent(EventKey::CHANGEINFO, thrower);
+    EventManager::UnRegisterEvent(EventKey::CHANGEINFO, &after, &Listener::OnEvent);
 }
 
 TEST_F(EventManagerTest, UnregisteringWhatIsAbsentChangesNothingAndEmptyHandlersAreRefused) {
     Listener a("a");
     Listener b("b");
-    EventManager::UnRegisterEvent("NEVER", &a, &Listener::OnEvent);
-    EXPECT_FALSE(EventManager::HasEvent("NEVER"));
-    EventManager::RegisterEvent("KEEP", &a, &Listener::OnEvent);
-    EventManager::UnRegisterEvent("KEEP", &b, &Listener::OnEvent);
-    EXPECT_EQ(EventManager::HandlerCount("KEEP"), 1u);
-    EventManager::UnRegisterEvent("KEEP", &a, &Listener::OnEvent);
+    EventManager::UnRegisterEvent(EventKey::GRADEBACK, &a, &Listener::OnEvent);
+    EXPECT_FALSE(EventManager::HasEvent(EventKey::GRADEBACK));
+    EventManager::RegisterEvent(EventKey::LOADOVER, &a, &Listener::OnEvent);
+    EventManager::UnRegisterEvent(EventKey::LOADOVER, &b, &Listener::OnEvent);
+    EXPECT_EQ(EventManager::HandlerCount(EventKey::LOADOVER), 1u);
+    EventManager::UnRegisterEvent(EventKey::LOADOVER, &a, &Listener::OnEvent);
 
     halvex_test::LogCapture log;
-    EventManager::RegisterEvent("EMPTY", static_cast<EventHandler::Function>(nullptr));
-    EventManager::RegisterEvent("EMPTY", static_cast<Listener*>(nullptr), &Listener::OnEvent);
-    EventManager::RegisterEvent("EMPTY", EventHandler::Callable());
-    EXPECT_FALSE(EventManager::HasEvent("EMPTY"));
+    EventManager::RegisterEvent(EventKey::GOLDPS, static_cast<EventHandler::Function>(nullptr));
+    EventManager::RegisterEvent(EventKey::GOLDPS, static_cast<Listener*>(nullptr), &Listener::OnEvent);
+    EventManager::RegisterEvent(EventKey::GOLDPS, EventHandler::Callable());
+    EXPECT_FALSE(EventManager::HasEvent(EventKey::GOLDPS));
     EXPECT_EQ(log.Lines().size(), 3u);
 }
 
@@ -257,7 +261,9 @@ TEST(EventMessageArgsTest, CopyMessageSharesTheMapAndDisposeDropsIt) {
 }
 
 TEST(EventKeyTest, EveryConstantIsItsOwnName) {
-#define HALVEX_EXPECT_KEY(name) EXPECT_EQ(EventKey::name, #name)
+#define HALVEX_EXPECT_KEY(name)                                                                              \
+    EXPECT_EQ(EventKey::name.Text(), #name);                                                                 \
+    EXPECT_EQ(std::count(EventKey::All.begin(), EventKey::All.end(), EventKey::name), 1) << #name
     HALVEX_EXPECT_KEY(GAMESTAR);
     HALVEX_EXPECT_KEY(PLAYERISLOAD);
     HALVEX_EXPECT_KEY(GAMEOVER);
@@ -284,6 +290,44 @@ TEST(EventKeyTest, EveryConstantIsItsOwnName) {
     HALVEX_EXPECT_KEY(GRADEBACK);
     HALVEX_EXPECT_KEY(LOADOVER);
 #undef HALVEX_EXPECT_KEY
+}
+
+// A key is made only by naming one of the constants: no text, however spelt, becomes a key, and the
+// bus takes nothing else.
+template <class K>
+concept Postable = requires(K key) {
+    EventManager::PostEvent(key);
+};
+template <class K>
+concept Listenable = requires(K key, EventHandler handler) {
+    EventManager::RegisterEvent(key, handler);
+    EventManager::UnRegisterEvent(key, handler);
+};
+static_assert(!std::is_convertible_v<const char*, EventKey>);
+static_assert(!std::is_constructible_v<EventKey, const char*>);
+static_assert(!std::is_constructible_v<EventKey, std::string_view>);
+static_assert(!std::is_constructible_v<EventKey, std::string>);
+static_assert(!std::is_default_constructible_v<EventKey>);
+static_assert(Postable<EventKey> && Listenable<EventKey>);
+static_assert(!Postable<const char*> && !Postable<std::string_view> && !Postable<std::string>);
+static_assert(!Listenable<const char*> && !Listenable<std::string_view> && !Listenable<std::string>);
+
+TEST_F(EventManagerTest, EveryKeyReachesItsOwnHandlersAndNoOther) {
+    std::vector<EventHandler> handlers;
+    for (EventKey key : EventKey::All) {
+        handlers.push_back(EventManager::RegisterEvent(
+            key, [key](EventMessageArgs*) { g_calls.push_back(std::string(key.Text())); }));
+        EXPECT_EQ(EventManager::HandlerCount(key), 1u) << key.Text();
+    }
+    for (EventKey key : EventKey::All) {
+        g_calls.clear();
+        EventManager::PostEvent(key);
+        EXPECT_EQ(g_calls, std::vector<std::string>{std::string(key.Text())});
+    }
+    for (std::size_t i = 0; i < EventKey::All.size(); ++i) {
+        EventManager::UnRegisterEvent(EventKey::All[i], handlers[i]);
+        EXPECT_FALSE(EventManager::HasEvent(EventKey::All[i])) << EventKey::All[i].Text();
+    }
 }
 
 } // namespace

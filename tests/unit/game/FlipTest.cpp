@@ -153,10 +153,10 @@ protected:
     static void Turn(int n) {
         EventMessageArgs args;
         args.AddOrReplaceMessage("num", static_cast<std::int16_t>(n));
-        EventManager::PostEvent("ROTATE", &args);
+        EventManager::PostEvent(EventKey::ROTATE, &args);
     }
-    static void Land() { EventManager::PostEvent("ROTATE_ADD"); }
-    static void Crash() { EventManager::PostEvent("INITROTATE"); }
+    static void Land() { EventManager::PostEvent(EventKey::ROTATE_ADD); }
+    static void Crash() { EventManager::PostEvent(EventKey::INITROTATE); }
     /// A flight of `turns` turns, 0.5 s apart, and the landing 0.5 s after the last one.
     void Flight(int turns) {
         for (int n = 1; n <= turns; ++n) {
@@ -179,7 +179,7 @@ using RotateAddTest = FlipScreen<RotateAdd>;
 using RetateReduceTest = FlipScreen<RetateReduce>;
 
 TEST_F(RotateAddTest, ALandedFlightOfNTurnsBanksOnePlusTwoUpToNAndReportsATurnTask) {
-    EventLog tasks({"TASK"});
+    EventLog tasks({EventKey::TASK});
     const std::vector<int> sums = {0, 1, 3, 6, 10, 15};
     for (int n = 0; n < static_cast<int>(sums.size()); ++n) {
         SCOPED_TRACE(n);
@@ -193,7 +193,7 @@ TEST_F(RotateAddTest, ALandedFlightOfNTurnsBanksOnePlusTwoUpToNAndReportsATurnTa
 }
 
 TEST_F(RotateAddTest, OnlyTurnTasksHearOfBankedTurns) {
-    EventLog tasks({"TASK"});
+    EventLog tasks({EventKey::TASK});
     for (TaskType type : {TaskType::Rotate, TaskType::Con_Rotate, TaskType::Add_Rotate, TaskType::Rng_Rotate,
                           TaskType::Grade, TaskType::Fly, TaskType::Rng_Fly, TaskType::Draw}) {
         TaskCtrl::CurrTask.TaskType = type;
@@ -218,7 +218,7 @@ TEST_F(RotateAddTest, LabelsShowEachTurnAndMergeIntoTheTotal) {
 }
 
 TEST_F(RotateAddTest, ACrashInTheAirOrALandingWithoutTurnsBanksNothing) {
-    EventLog tasks({"TASK"});
+    EventLog tasks({EventKey::TASK});
     main->RotateGrade = 7;
     Turn(1);
     Frames(30);

@@ -303,10 +303,10 @@ TEST_F(MapFixture, PiecesFarBehindReturnToThePoolAndAreReused) {
 TEST_F(MapFixture, TouchStreamsAheadOrEndsTheRun) {
     AddStep({{0, 0}, {1, 0}}, 1000, 4);
     std::vector<std::string> posted;
-    auto onInit =
-        EventManager::RegisterEvent("INITROTATE", [&](EventMessageArgs*) { posted.push_back("INITROTATE"); });
-    auto onOver =
-        EventManager::RegisterEvent("GAMEOVER", [&](EventMessageArgs*) { posted.push_back("GAMEOVER"); });
+    auto onInit = EventManager::RegisterEvent(EventKey::INITROTATE,
+                                              [&](EventMessageArgs*) { posted.push_back("INITROTATE"); });
+    auto onOver = EventManager::RegisterEvent(EventKey::GAMEOVER,
+                                              [&](EventMessageArgs*) { posted.push_back("GAMEOVER"); });
     auto* car = engine::GameObject::Create("car");
     auto* body = car->AddComponent<engine::BoxCollider2D>();
     struct Case {
@@ -339,8 +339,8 @@ TEST_F(MapFixture, TouchStreamsAheadOrEndsTheRun) {
         EXPECT_EQ(MapCtrl::CurrMap.Get(), &touched);
         touched.gameObject().SetTag("Map");
     }
-    EventManager::UnRegisterEvent("INITROTATE", onInit);
-    EventManager::UnRegisterEvent("GAMEOVER", onOver);
+    EventManager::UnRegisterEvent(EventKey::INITROTATE, onInit);
+    EventManager::UnRegisterEvent(EventKey::GAMEOVER, onOver);
 }
 
 TEST_F(MapFixture, OptionalPropsFollowTheirOddsAndRepeatForTheSameClock) {
@@ -484,10 +484,10 @@ TEST_F(MapFixture, CrashOnLevelAndRacingPiecesAndTheRacingParts) {
     EXPECT_FALSE(racePiece.children()[2]->activeSelf());
 
     std::vector<std::string> posted;
-    auto onInit =
-        EventManager::RegisterEvent("INITROTATE", [&](EventMessageArgs*) { posted.push_back("INITROTATE"); });
-    auto onOver =
-        EventManager::RegisterEvent("GAMEOVER", [&](EventMessageArgs*) { posted.push_back("GAMEOVER"); });
+    auto onInit = EventManager::RegisterEvent(EventKey::INITROTATE,
+                                              [&](EventMessageArgs*) { posted.push_back("INITROTATE"); });
+    auto onOver = EventManager::RegisterEvent(EventKey::GAMEOVER,
+                                              [&](EventMessageArgs*) { posted.push_back("GAMEOVER"); });
     auto* car = engine::GameObject::Create("car");
     auto* roof = car->AddComponent<engine::BoxCollider2D>();
     struct Case {
@@ -509,8 +509,8 @@ TEST_F(MapFixture, CrashOnLevelAndRacingPiecesAndTheRacingParts) {
         engine::ComponentCallbacks::CollisionEnter(*c.piece, engine::Collision2D(*roof, *ground, {}, {}));
         EXPECT_EQ(posted, c.events) << c.piece->TypeName() << " " << c.carTag;
     }
-    EventManager::UnRegisterEvent("INITROTATE", onInit);
-    EventManager::UnRegisterEvent("GAMEOVER", onOver);
+    EventManager::UnRegisterEvent(EventKey::INITROTATE, onInit);
+    EventManager::UnRegisterEvent(EventKey::GAMEOVER, onOver);
 }
 
 TEST_F(MapFixture, BackdropFollowsEachNewCarAlongXUntilTheRunEnds) {
@@ -520,18 +520,18 @@ TEST_F(MapFixture, BackdropFollowsEachNewCarAlongXUntilTheRunEnds) {
     auto* car = engine::GameObject::Create("car");
     car->transform().SetPosition({-1, 3, 0});
     game->CurrPlayer = car;
-    EventManager::PostEvent("PLAYERISLOAD");
+    EventManager::PostEvent(EventKey::PLAYERISLOAD);
     car->transform().SetPosition({50, 20, 0});
     loop.Frame(0.02);
     EXPECT_EQ(space->transform().Position(), (engine::Vec3{53, 8, 40}));
-    EventManager::PostEvent("GAMEOVER");
+    EventManager::PostEvent(EventKey::GAMEOVER);
     car->transform().SetPosition({90, 0, 0});
     loop.Frame(0.02);
     EXPECT_FLOAT_EQ(space->transform().Position().x, 53);
     auto* next = engine::GameObject::Create("car2");
     next->transform().SetPosition({0, 0, 0});
     game->CurrPlayer = next;
-    EventManager::PostEvent("PLAYERISLOAD"); // back to the start place, then following the new car
+    EventManager::PostEvent(EventKey::PLAYERISLOAD); // back to the start place, then following the new car
     EXPECT_EQ(space->transform().Position(), (engine::Vec3{2, 8, 40}));
     next->transform().SetPosition({10, 0, 0});
     loop.Frame(0.02);
@@ -539,7 +539,7 @@ TEST_F(MapFixture, BackdropFollowsEachNewCarAlongXUntilTheRunEnds) {
     EXPECT_TRUE(follower->isStart);
     engine::Destroy(space);
     loop.Frame(0.02);
-    EXPECT_EQ(EventManager::HandlerCount("PLAYERISLOAD"), 0u);
+    EXPECT_EQ(EventManager::HandlerCount(EventKey::PLAYERISLOAD), 0u);
 }
 
 // ---- The shipped maps -------------------------------------------------------------------------

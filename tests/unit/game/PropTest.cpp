@@ -41,8 +41,9 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-const Lines kRunEvents = {"SPEED_UP", "SPEED",     "SUCCESS", "GAMEOVER", "INITROTATE",
-                          "SHOW_TIP", "LIGHTSTAR", "ADDTIME", "TEACHING"};
+const std::vector<EventKey> kRunEvents = {EventKey::SPEED_UP,  EventKey::SPEED,      EventKey::SUCCESS,
+                                          EventKey::GAMEOVER,  EventKey::INITROTATE, EventKey::SHOW_TIP,
+                                          EventKey::LIGHTSTAR, EventKey::ADDTIME,    EventKey::TEACHING};
 
 // ---- Moving obstacles ----------------------------------------------------------------------
 

@@ -28,15 +28,15 @@ namespace halvex_test {
 /// Records bus events as "NAME key=value ..." (keys sorted) while alive.
 class EventLog {
 public:
-    explicit EventLog(std::vector<std::string> names) : m_names(std::move(names)) {
-        for (const std::string& name : m_names) {
+    explicit EventLog(std::vector<EventKey> keys) : m_keys(std::move(keys)) {
+        for (EventKey key : m_keys) {
             m_handlers.push_back(EventManager::RegisterEvent(
-                name, [this, name](EventMessageArgs* a) { lines.push_back(Describe(name, a)); }));
+                key, [this, key](EventMessageArgs* a) { lines.push_back(Describe(key, a)); }));
         }
     }
     ~EventLog() {
-        for (std::size_t i = 0; i < m_names.size(); ++i) {
-            EventManager::UnRegisterEvent(m_names[i], m_handlers[i]);
+        for (std::size_t i = 0; i < m_keys.size(); ++i) {
+            EventManager::UnRegisterEvent(m_keys[i], m_handlers[i]);
         }
     }
     EventLog(const EventLog&) = delete;
@@ -68,8 +68,8 @@ private:
         return text;
     }
 
-    static std::string Describe(const std::string& name, const EventMessageArgs* a) {
-        std::string line = name;
+    static std::string Describe(EventKey event, const EventMessageArgs* a) {
+        std::string line(event.Text());
         if (!a || !a->messages) {
             return line;
         }
@@ -84,7 +84,7 @@ private:
         return line;
     }
 
-    std::vector<std::string> m_names;
+    std::vector<EventKey> m_keys;
     std::vector<EventHandler> m_handlers;
 };
 

@@ -463,7 +463,7 @@ TEST_F(Ghost, OneSampleRunStaysAndEndsInItsSixtyFirstStep) {
     int overAtStep = 0;
     int step = 0;
     const EventHandler over =
-        EventManager::RegisterEvent("TEACHVIDEOOVER", [&](EventMessageArgs*) { overAtStep = step; });
+        EventManager::RegisterEvent(EventKey::TEACHVIDEOOVER, [&](EventMessageArgs*) { overAtStep = step; });
     for (step = 1; step <= 61; ++step) {
         ASSERT_TRUE(ghost) << step;
         EXPECT_EQ(ghost->transform().Position(), (engine::Vec3{4, 1, 0})) << step;
@@ -474,32 +474,32 @@ TEST_F(Ghost, OneSampleRunStaysAndEndsInItsSixtyFirstStep) {
     EXPECT_FALSE(ghost);
     Step(20);
     EXPECT_EQ(overAtStep, 61) << "posted once";
-    for (const char* name : {"SUCCESS", "GAMEOVER", "REVIVE"}) {
-        EXPECT_FALSE(EventManager::HasEvent(name)) << name;
+    for (EventKey key : {EventKey::SUCCESS, EventKey::GAMEOVER, EventKey::REVIVE}) {
+        EXPECT_FALSE(EventManager::HasEvent(key)) << key.Text();
     }
-    EventManager::UnRegisterEvent("TEACHVIDEOOVER", over);
+    EventManager::UnRegisterEvent(EventKey::TEACHVIDEOOVER, over);
 }
 
 TEST_F(Ghost, GoesOnTheRunEventsAndAReviveStartsANewOneFromTheFirstSample) {
     GhostPlayerCtrl::Record = {{0, 0, 0}, {5, 0, 0}};
-    for (const char* event : {"SUCCESS", "GAMEOVER", "REVIVE"}) {
+    for (EventKey event : {EventKey::SUCCESS, EventKey::GAMEOVER, EventKey::REVIVE}) {
         engine::Ref<engine::GameObject> ghost(&MakeGhost(10)->gameObject());
         Step(4);
         EventManager::PostEvent(event);
         Step();
-        EXPECT_FALSE(ghost) << event;
-        for (const char* name : {"SUCCESS", "GAMEOVER", "REVIVE"}) {
-            EXPECT_FALSE(EventManager::HasEvent(name)) << event << " left " << name;
+        EXPECT_FALSE(ghost) << event.Text();
+        for (EventKey key : {EventKey::SUCCESS, EventKey::GAMEOVER, EventKey::REVIVE}) {
+            EXPECT_FALSE(EventManager::HasEvent(key)) << event.Text() << " left " << key.Text();
         }
     }
 
     // As the game controller does: its "REVIVE" handler, registered first, makes the next ghost.
     engine::Ref<GhostPlayerCtrl> next;
     const EventHandler revive =
-        EventManager::RegisterEvent("REVIVE", [&](EventMessageArgs*) { next = MakeGhost(10); });
+        EventManager::RegisterEvent(EventKey::REVIVE, [&](EventMessageArgs*) { next = MakeGhost(10); });
     engine::Ref<engine::GameObject> old(&MakeGhost(10)->gameObject());
     Step(7);
-    EventManager::PostEvent("REVIVE");
+    EventManager::PostEvent(EventKey::REVIVE);
     Step();
     EXPECT_FALSE(old);
     ASSERT_TRUE(next);
@@ -507,8 +507,8 @@ TEST_F(Ghost, GoesOnTheRunEventsAndAReviveStartsANewOneFromTheFirstSample) {
     EXPECT_EQ(next->fram, 1);
     EXPECT_NEAR(next->transform().Position().x, 0.5f, 1e-5);
     EXPECT_NEAR(next->transform().Position().y, 1.8f, 1e-5);
-    EXPECT_EQ(EventManager::HandlerCount("REVIVE"), 2u); // the controller and the new ghost
-    EventManager::UnRegisterEvent("REVIVE", revive);
+    EXPECT_EQ(EventManager::HandlerCount(EventKey::REVIVE), 2u); // the controller and the new ghost
+    EventManager::UnRegisterEvent(EventKey::REVIVE, revive);
     next->Die(nullptr);
     Step();
 }
@@ -552,7 +552,7 @@ TEST_F(Ghost, ShippedGhostsFollowTheirRecordOnAPhysicsWorld) {
     GhostPlayerCtrl::Record = {{0, 1, 0}, {2, 1, 0}, {4, 1, 0}};
     int overs = 0;
     const EventHandler over =
-        EventManager::RegisterEvent("TEACHVIDEOOVER", [&](EventMessageArgs*) { ++overs; });
+        EventManager::RegisterEvent(EventKey::TEACHVIDEOOVER, [&](EventMessageArgs*) { ++overs; });
     for (std::int32_t car = 0; car <= 8; ++car) {
         const std::int32_t number = car == 8 ? 255 : car; // every racing ghost and the teaching ghost
         engine::GameObject* object = GhostPlayerCtrl::CreatePlayer(number, number == 255 ? 0 : 10);
@@ -566,7 +566,7 @@ TEST_F(Ghost, ShippedGhostsFollowTheirRecordOnAPhysicsWorld) {
         EXPECT_FALSE(ghost) << number;
         EXPECT_EQ(overs, car + 1) << number;
     }
-    EventManager::UnRegisterEvent("TEACHVIDEOOVER", over);
+    EventManager::UnRegisterEvent(EventKey::TEACHVIDEOOVER, over);
 }
 
 TEST_F(Ghost, FirstContactBouncesTheBodyAndContactsAreCounted) {
@@ -659,7 +659,7 @@ protected:
                 Step(); // first run: Next registered, Init
                 break;
             case Op::Teach:
-                EventManager::PostEvent("TEACHING");
+                EventManager::PostEvent(EventKey::TEACHING);
                 break;
             case Op::Click:
                 teaching->Click();
@@ -731,11 +731,11 @@ TEST_F(Tutorial, LevelTutorialStartsAtTheLevelsPage) {
 
 TEST_F(Tutorial, DestroyedOverlayStopsListening) {
     Run({{Op::Open, 0, true, false, 0}});
-    EXPECT_EQ(EventManager::HandlerCount("TEACHING"), 1u);
+    EXPECT_EQ(EventManager::HandlerCount(EventKey::TEACHING), 1u);
     engine::Destroy(overlay);
     Step();
-    EXPECT_FALSE(EventManager::HasEvent("TEACHING"));
-    EventManager::PostEvent("TEACHING");
+    EXPECT_FALSE(EventManager::HasEvent(EventKey::TEACHING));
+    EventManager::PostEvent(EventKey::TEACHING);
     EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
 }
 

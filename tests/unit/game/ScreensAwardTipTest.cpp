@@ -49,7 +49,7 @@ protected:
         languages.Setting.resize(2);
         languages.Setting[1].CarGrade = {"Normal", "Rare", "Super rare", "Epic!", "Ultra"};
         ASSERT_TRUE(SeveCtrl::Load());
-        collected = EventManager::RegisterEvent("GOLDPS", [this](EventMessageArgs* args) {
+        collected = EventManager::RegisterEvent(EventKey::GOLDPS, [this](EventMessageArgs* args) {
             const auto* type = args ? args->GetMessage<TaskAward>("type") : nullptr;
             const auto* num = args ? args->GetMessage<std::int32_t>("num") : nullptr;
             ASSERT_TRUE(type && num) << "GOLDPS carries type (TaskAward) and num (int32)";
@@ -58,7 +58,7 @@ protected:
     }
     void TearDown() override {
         if (collected) {
-            EventManager::UnRegisterEvent("GOLDPS", *collected);
+            EventManager::UnRegisterEvent(EventKey::GOLDPS, *collected);
         }
         LanguageCtrl::CurrLanguage = Language::Chinese;
         UI_Award::Task = TaskAward::Gold;

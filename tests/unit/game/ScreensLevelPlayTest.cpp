@@ -88,10 +88,10 @@ protected:
         GameMain::NowSource = [] { return engine::DateTime::FromTicks(638'000'000'000'000'000); };
         ASSERT_TRUE(SeveCtrl::Load());
         SeveCtrl::SeveInfo(GameInfo::IsAgainGame, 1);
-        for (const char* name : {"GAMESTAR", "REVIVE", "GAMEOVER", "LOOKVIDEOBACK"}) {
-            const std::string event = name;
-            recorders.emplace_back(event,
-                                   EventManager::RegisterEvent(event, [this, event](EventMessageArgs* a) {
+        for (EventKey key :
+             {EventKey::GAMESTAR, EventKey::REVIVE, EventKey::GAMEOVER, EventKey::LOOKVIDEOBACK}) {
+            const std::string event(key.Text());
+            recorders.emplace_back(key, EventManager::RegisterEvent(key, [this, event](EventMessageArgs* a) {
                                        Posted p{event, {}, {}};
                                        if (a) {
                                            if (const auto* u = a->GetMessage<std::int32_t>("units")) {
@@ -106,8 +106,8 @@ protected:
         }
     }
     void TearDown() override {
-        for (auto& [name, handler] : recorders) {
-            EventManager::UnRegisterEvent(name, handler);
+        for (auto& [key, handler] : recorders) {
+            EventManager::UnRegisterEvent(key, handler);
         }
         ScreenScene::TearDown();
     }
@@ -137,18 +137,18 @@ protected:
     }
     /// Posts "SUCCESS" and lets the panel settle.
     void Win() {
-        EventManager::PostEvent("SUCCESS");
+        EventManager::PostEvent(EventKey::SUCCESS);
         Frames(1);
     }
     void Crash() {
-        EventManager::PostEvent("GAMEOVER");
+        EventManager::PostEvent(EventKey::GAMEOVER);
         Frames(1);
     }
     /// Taps a button that hides itself (its panel goes with the tap), so the driver's own check
     /// after the tap cannot tell: the effects do.
     void Tap(std::string_view name) { (void)driver->Press(name); }
 
-    std::vector<std::pair<std::string, EventHandler>> recorders;
+    std::vector<std::pair<EventKey, EventHandler>> recorders;
     std::vector<Posted> posted;
 };
 
@@ -234,7 +234,7 @@ TEST_F(LevelPlayScreen, PassKeepsTheBestStarsAndLightsThoseOfTheTry) {
         SeveCtrl::SeveLevel(2, 1, c.best);
         UI_LevelPlay* screen = Open(2, 1);
         for (int i = 0; i < c.taken; ++i) {
-            EventManager::PostEvent("LIGHTSTAR");
+            EventManager::PostEvent(EventKey::LIGHTSTAR);
         }
         Win();
         EXPECT_EQ(SeveCtrl::LevelStarInfo()[2][1], c.saved);
@@ -249,8 +249,8 @@ TEST_F(LevelPlayScreen, PassKeepsTheBestStarsAndLightsThoseOfTheTry) {
 TEST_F(LevelPlayScreen, StarsFlyToTheirSlotsAndLightOneByOne) {
     UI_LevelPlay* screen = Open(1, 0);
     ASSERT_EQ(screen->Stars.size(), 3u);
-    EventManager::PostEvent("LIGHTSTAR");
-    EventManager::PostEvent("LIGHTSTAR");
+    EventManager::PostEvent(EventKey::LIGHTSTAR);
+    EventManager::PostEvent(EventKey::LIGHTSTAR);
     EXPECT_EQ(main->GetStarNum, 2);
     EXPECT_FALSE(Shown(screen->Stars[0])) << "a star lights when it lands";
     Frames(10, 0.1);
@@ -260,8 +260,8 @@ TEST_F(LevelPlayScreen, StarsFlyToTheirSlotsAndLightOneByOne) {
     EXPECT_EQ(screen->startNum, 2);
 
     // A new try clears the HUD, also of a star still in flight.
-    EventManager::PostEvent("LIGHTSTAR");
-    EventManager::PostEvent("GAMESTAR");
+    EventManager::PostEvent(EventKey::LIGHTSTAR);
+    EventManager::PostEvent(EventKey::GAMESTAR);
     Frames(10, 0.1);
     EXPECT_EQ(main->GetStarNum, 0);
     EXPECT_EQ(screen->startNum, 0);
@@ -351,7 +351,7 @@ TEST_F(LevelPlayScreen, WithoutKeysTheKeyPromptOpensAndNothingStarts) {
 
         // The prompt pays; the label follows.
         SetKeys(4);
-        EventManager::PostEvent("KEYADSOVER");
+        EventManager::PostEvent(EventKey::KEYADSOVER);
         EXPECT_EQ(screen->TiLi->text(), "4");
         mgr->CloseAll(true);
         Frames(1);
@@ -427,7 +427,7 @@ TEST_F(LevelPlayScreen, AnUnlockedVideoHandsOverToTheViewer) {
     EXPECT_EQ(engine::Time::TimeScale(), 0.0f);
     EXPECT_TRUE(driver->IsOpen("UI/UI_ADVideo"));
     posted.clear();
-    EventManager::PostEvent("VIDEOADOVER");
+    EventManager::PostEvent(EventKey::VIDEOADOVER);
     EXPECT_TRUE(driver->IsOpen("UI/UI_Look"));
     EXPECT_EQ(PostedNames(), (std::vector<std::string>{"GAMEOVER", "LOOKVIDEOBACK"}));
     Frames(1);
@@ -523,7 +523,7 @@ TEST_F(LevelPlayScreen, TipsShowForTwoSecondsAndUnknownOnesAreLogged) {
         } else if (!c.prop.empty()) {
             args.AddOrReplaceMessage("num", c.prop);
         }
-        EventManager::PostEvent("SHOW_TIP", &args);
+        EventManager::PostEvent(EventKey::SHOW_TIP, &args);
         EXPECT_EQ(screen->Tip->text(), c.shown);
         Frames(21, 0.1);
         EXPECT_EQ(screen->Tip->text(), "");
@@ -531,7 +531,7 @@ TEST_F(LevelPlayScreen, TipsShowForTwoSecondsAndUnknownOnesAreLogged) {
     halvex_test::LogCapture log;
     EventMessageArgs args;
     args.AddOrReplaceMessage("type", "spin");
-    EventManager::PostEvent("SHOW_TIP", &args);
+    EventManager::PostEvent(EventKey::SHOW_TIP, &args);
     auto lines = log.TakeTexts();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
                             [](const std::string& l) { return l.find("没有该类型") != std::string::npos; }));
@@ -683,8 +683,8 @@ TEST(LevelPlayPictures, PanelsInBothLanguagesAndThreeScreens) {
                     main->UIMgr = &mgr;
                     ASSERT_NE(mgr.CreateUIByPath(kScreen), nullptr);
                     ASSERT_TRUE(app->Step());
-                    EventManager::PostEvent("LIGHTSTAR");
-                    EventManager::PostEvent("LIGHTSTAR");
+                    EventManager::PostEvent(EventKey::LIGHTSTAR);
+                    EventManager::PostEvent(EventKey::LIGHTSTAR);
                     for (int i = 0; i < 60; ++i) {
                         ASSERT_TRUE(app->Step());
                     }
@@ -697,11 +697,11 @@ TEST(LevelPlayPictures, PanelsInBothLanguagesAndThreeScreens) {
                         tip.AddOrReplaceMessage("num", std::string(language == Language::English
                                                                        ? "Jump ahead, speed up!"
                                                                        : "前方跳台，加速！"));
-                        EventManager::PostEvent("SHOW_TIP", &tip);
+                        EventManager::PostEvent(EventKey::SHOW_TIP, &tip);
                     } else if (state == State::Win) {
-                        EventManager::PostEvent("SUCCESS");
+                        EventManager::PostEvent(EventKey::SUCCESS);
                     } else {
-                        EventManager::PostEvent("GAMEOVER");
+                        EventManager::PostEvent(EventKey::GAMEOVER);
                     }
                     for (int i = 0; i < 12; ++i) {
                         ASSERT_TRUE(app->Step());

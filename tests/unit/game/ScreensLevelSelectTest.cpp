@@ -47,7 +47,7 @@ protected:
         SeveCtrl::SeveInfoStr(GameInfoStr::CurrLevel, "1_2");
         SeveCtrl::SeveInfoStr(GameInfoStr::LastKeyTime, std::to_string(world->now));
         SetKeys(5);
-        starts = EventManager::RegisterEvent("GAMESTAR", [this](EventMessageArgs* a) {
+        starts = EventManager::RegisterEvent(EventKey::GAMESTAR, [this](EventMessageArgs* a) {
             const auto* mode = a ? a->GetMessage<GameMain::GameMode>("mode") : nullptr;
             const auto* units = a ? a->GetMessage<std::int32_t>("units") : nullptr;
             const auto* level = a ? a->GetMessage<std::uint8_t>("level") : nullptr;
@@ -57,7 +57,7 @@ protected:
     }
     void TearDown() override {
         if (starts) {
-            EventManager::UnRegisterEvent("GAMESTAR", *starts);
+            EventManager::UnRegisterEvent(EventKey::GAMESTAR, *starts);
         }
         LevelScreens::TearDown();
     }
@@ -231,7 +231,8 @@ TEST_F(LevelSelect, AnOpenLevelCostsAKeyAndStartsOnTheLevelPlayScreen) {
         Frames(2);
         EXPECT_FALSE(driver->IsOpen("UI/UI_Level"));
         EXPECT_TRUE(driver->IsOpen("UI/UI_LevelPlay"));
-        EXPECT_EQ(EventManager::HandlerCount("GAMESTAR"), 1u) << "the closed screen stopped listening";
+        EXPECT_EQ(EventManager::HandlerCount(EventKey::GAMESTAR), 1u)
+            << "the closed screen stopped listening";
         mgr->CloseAll(true);
         Frames(1);
     }
@@ -289,7 +290,7 @@ TEST_F(LevelSelect, TheKeyCountDownShowsTheWaitAndPaysAKeyWhenItEnds) {
 
     // The key prompt's payout refreshes the label without a second clock counting along.
     SetKeys(4);
-    EventManager::PostEvent("KEYADSOVER");
+    EventManager::PostEvent(EventKey::KEYADSOVER);
     EXPECT_EQ(screen->Key->text(), "4/5");
     Frames(15);
     EXPECT_EQ(screen->second, 10 * 60 - 1) << "one clock, one second per second";

@@ -41,9 +41,9 @@ protected:
         levels.Units[0].Levels.resize(3);
         main->CurrMode = GameMain::GameMode::TeachVideo;
         main->CurrState = GameMain::GameState::Play;
-        for (const char* name : {"GAMEOVER", "RESETGAME", "LOOKVIDEOBACK"}) {
-            heard.emplace_back(name, EventManager::RegisterEvent(name, [this, name](EventMessageArgs*) {
-                                   posted.emplace_back(name);
+        for (EventKey key : {EventKey::GAMEOVER, EventKey::RESETGAME, EventKey::LOOKVIDEOBACK}) {
+            heard.emplace_back(key, EventManager::RegisterEvent(key, [this, key](EventMessageArgs*) {
+                                   posted.emplace_back(key.Text());
                                }));
         }
         look = mgr->CreateUIByPath<UI_Look>("UI/UI_Look");
@@ -51,8 +51,8 @@ protected:
         Frames(1, 0.02);
     }
     void TearDown() override {
-        for (auto& [name, handler] : heard) {
-            EventManager::UnRegisterEvent(name, handler);
+        for (auto& [key, handler] : heard) {
+            EventManager::UnRegisterEvent(key, handler);
         }
         ScreenScene::TearDown();
         LevelMapCtrl::LevelMaps.clear();
@@ -68,7 +68,7 @@ protected:
     }
 
     UI_Look* look = nullptr;
-    std::vector<std::pair<std::string, EventHandler>> heard;
+    std::vector<std::pair<EventKey, EventHandler>> heard;
     std::vector<std::string> posted;
 };
 
@@ -77,9 +77,9 @@ TEST_F(LookScreen, StarsTheGhostTakesFlyIntoTheirSlotsAndLight) {
     ASSERT_EQ(look->Pos.size(), 3u);
     EXPECT_EQ(look->UIType(), OrvelBasic::UI::UIType::WindowUI);
     EXPECT_EQ(LitStars(), 0);
-    EventManager::PostEvent("LIGHTSTAR");
+    EventManager::PostEvent(EventKey::LIGHTSTAR);
     Frames(3, 0.1);
-    EventManager::PostEvent("LIGHTSTAR");
+    EventManager::PostEvent(EventKey::LIGHTSTAR);
     EXPECT_EQ(main->GetStarNum, 2);
     EXPECT_EQ(look->FlyingStars(), 2u);
     EXPECT_EQ(LitStars(), 0) << "a star lights when it lands";
@@ -93,7 +93,7 @@ TEST_F(LookScreen, StarsTheGhostTakesFlyIntoTheirSlotsAndLight) {
 
     // More stars than slots are counted without a flight.
     for (int i = 0; i < 2; ++i) {
-        EventManager::PostEvent("LIGHTSTAR");
+        EventManager::PostEvent(EventKey::LIGHTSTAR);
         Frames(10, 0.1);
     }
     EXPECT_EQ(main->GetStarNum, 4);
@@ -113,8 +113,8 @@ TEST_F(LookScreen, HintRisesOnceAndHides) {
 }
 
 TEST_F(LookScreen, EndPanelShowsWhenTheRecordRunsOutOrTheGhostFinishes) {
-    for (const char* event : {"TEACHVIDEOOVER", "SUCCESS"}) {
-        SCOPED_TRACE(event);
+    for (EventKey event : {EventKey::TEACHVIDEOOVER, EventKey::SUCCESS}) {
+        SCOPED_TRACE(event.Text());
         look->InitPlay();
         EXPECT_FALSE(Shown(look->Over));
         EventManager::PostEvent(event);
@@ -143,12 +143,12 @@ TEST_F(LookScreen, PauseStopsTimeAndContinueResumes) {
 }
 
 TEST_F(LookScreen, ReplayRestartsStarsAndHint) {
-    EventManager::PostEvent("LIGHTSTAR");
+    EventManager::PostEvent(EventKey::LIGHTSTAR);
     Frames(20, 0.1);
     ASSERT_EQ(LitStars(), 1);
     ASSERT_FALSE(look->Tip->gameObject().activeSelf());
-    EventManager::PostEvent("LIGHTSTAR"); // still flying when the player replays
-    EventManager::PostEvent("TEACHVIDEOOVER");
+    EventManager::PostEvent(EventKey::LIGHTSTAR); // still flying when the player replays
+    EventManager::PostEvent(EventKey::TEACHVIDEOOVER);
     main->CurrState = GameMain::GameState::Stop;
     (void)driver->Press("btn_Reset"); // hides its panel at once: the effects tell
 
@@ -186,9 +186,9 @@ TEST_F(LookScreen, EndPanelButtonsLeaveTheReplay) {
         posted.clear();
         auto piece = engine::GameObject::Create("MapPiece");
         LevelMapCtrl::LevelMaps = {engine::Ref<engine::GameObject>(piece)};
-        EventManager::PostEvent("TEACHVIDEOOVER");
+        EventManager::PostEvent(EventKey::TEACHVIDEOOVER);
         engine::Time::SetTimeScale(0);
-        const std::size_t lightHandlers = EventManager::HandlerCount("LIGHTSTAR");
+        const std::size_t lightHandlers = EventManager::HandlerCount(EventKey::LIGHTSTAR);
         ASSERT_TRUE(driver->Press(c.button));
         EXPECT_EQ(posted, c.events);
         EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
@@ -196,7 +196,7 @@ TEST_F(LookScreen, EndPanelButtonsLeaveTheReplay) {
         Frames(1, 0.02);
         EXPECT_TRUE(driver->IsOpen(c.opens));
         EXPECT_FALSE(driver->IsOpen("UI/UI_Look"));
-        EXPECT_EQ(EventManager::HandlerCount("LIGHTSTAR"), lightHandlers - 1)
+        EXPECT_EQ(EventManager::HandlerCount(EventKey::LIGHTSTAR), lightHandlers - 1)
             << "the closed viewer stops listening";
         if (std::string(c.button) == "btn_ReturnHall") {
             EXPECT_TRUE(main->hall);

@@ -188,26 +188,29 @@ protected:
         rank = std::make_unique<RankConnect>(*net);
         main->RankConnect = rank.get();
 
-        handlers.push_back({"GAMEOVER", EventManager::RegisterEvent(
-                                            "GAMEOVER", [this](EventMessageArgs*) { ++posts.gameOver; })});
-        handlers.push_back({"REVIVE", EventManager::RegisterEvent("REVIVE", [this](EventMessageArgs*) {
-                                ++posts.revive;
-                                main->IsKeep = true; // what the controller's handler does
-                                main->CurrState = GameMain::GameState::Play;
-                            })});
-        handlers.push_back({"TASK", EventManager::RegisterEvent("TASK", [this](EventMessageArgs* a) {
-                                ++posts.task;
-                                const auto* num = a->GetMessage<std::int32_t>("num");
-                                const auto* over = a->GetMessage<bool>("over");
-                                posts.taskNum = num ? std::optional(*num) : std::nullopt;
-                                posts.taskOver = over ? std::optional(*over) : std::nullopt;
-                            })});
+        handlers.push_back({EventKey::GAMEOVER,
+                            EventManager::RegisterEvent(EventKey::GAMEOVER,
+                                                        [this](EventMessageArgs*) { ++posts.gameOver; })});
+        handlers.push_back(
+            {EventKey::REVIVE, EventManager::RegisterEvent(EventKey::REVIVE, [this](EventMessageArgs*) {
+                 ++posts.revive;
+                 main->IsKeep = true; // what the controller's handler does
+                 main->CurrState = GameMain::GameState::Play;
+             })});
+        handlers.push_back(
+            {EventKey::TASK, EventManager::RegisterEvent(EventKey::TASK, [this](EventMessageArgs* a) {
+                 ++posts.task;
+                 const auto* num = a->GetMessage<std::int32_t>("num");
+                 const auto* over = a->GetMessage<bool>("over");
+                 posts.taskNum = num ? std::optional(*num) : std::nullopt;
+                 posts.taskOver = over ? std::optional(*over) : std::nullopt;
+             })});
         main->CurrMode = GameMain::GameMode::Endless;
         main->CurrState = GameMain::GameState::Play;
     }
     void TearDown() override {
-        for (auto& [name, handler] : handlers) {
-            EventManager::UnRegisterEvent(name, handler);
+        for (auto& [key, handler] : handlers) {
+            EventManager::UnRegisterEvent(key, handler);
         }
         ScreenScene::TearDown();
         rank.reset();
@@ -276,19 +279,19 @@ protected:
         }
         return out;
     }
-    static void Post(std::string_view name, std::initializer_list<std::pair<const char*, std::any>> values) {
+    static void Post(EventKey event, std::initializer_list<std::pair<const char*, std::any>> values) {
         EventMessageArgs args;
         for (const auto& [key, value] : values) {
             args.AddOrReplaceMessage(key, value);
         }
-        EventManager::PostEvent(name, &args);
+        EventManager::PostEvent(event, &args);
     }
 
     std::filesystem::path machineDir;
     halvex_test::LoopbackHttp http;
     std::unique_ptr<OrvelBasic::Common::NetMgr> net;
     std::unique_ptr<RankConnect> rank;
-    std::vector<std::pair<std::string, EventHandler>> handlers;
+    std::vector<std::pair<EventKey, EventHandler>> handlers;
     engine::GameObject* icObject = nullptr;
     Posts posts;
 };
@@ -394,7 +397,7 @@ TEST_F(PlayScreen, WarningPlaysItsSoundAtMostOncePerSecondAndRestartsOnExtraTime
     // Most of a second later a time wall adds 2 s: the next sound waits a full second from here.
     Until([&] { return engine::Time::GameTime() >= sounds[1] + 0.8f; }, 3);
     const float before = play->downTime;
-    Post("ADDTIME", {{"time", 2.0f}, {"type", std::int32_t{1}}});
+    Post(EventKey::ADDTIME, {{"time", 2.0f}, {"type", std::int32_t{1}}});
     const float added = engine::Time::GameTime();
     EXPECT_FLOAT_EQ(play->downTime, before + 2);
     EXPECT_EQ(play->DownTime->text(), PlayRules::TimeLabel(play->downTime));
@@ -405,7 +408,7 @@ TEST_F(PlayScreen, WarningPlaysItsSoundAtMostOncePerSecondAndRestartsOnExtraTime
     EXPECT_GE(sounds[2] - added, 0.98f);
 
     // Enough time ends the warning: green, still, and the glass upright with the sand below.
-    Post("ADDTIME", {{"time", 20.0f}, {"type", std::int32_t{1}}});
+    Post(EventKey::ADDTIME, {{"time", 20.0f}, {"type", std::int32_t{1}}});
     Frames(8);
     EXPECT_EQ(play->DownTime->color(), (engine::Color{0, 1, 0, 1}));
     EXPECT_FALSE(pulse->isStart);
@@ -422,7 +425,7 @@ TEST_F(PlayScreen, ATimePickupFliesTheClockToTheLabelAndPops) {
     const engine::Vec3 home = play->NaoPS->LocalPosition();
     EXPECT_EQ(play->naov, home);
     const float before = play->downTime;
-    Post("ADDTIME", {{"time", 3.0f}, {"type", std::int32_t{0}}});
+    Post(EventKey::ADDTIME, {{"time", 3.0f}, {"type", std::int32_t{0}}});
     EXPECT_FLOAT_EQ(play->downTime, before + 3);
     EXPECT_TRUE(clock.activeSelf());
     Frames(20, 0.02);
@@ -434,7 +437,7 @@ TEST_F(PlayScreen, ATimePickupFliesTheClockToTheLabelAndPops) {
 
     halvex_test::LogCapture log;
     const float left = play->downTime;
-    Post("ADDTIME", {{"type", std::int32_t{0}}});
+    Post(EventKey::ADDTIME, {{"type", std::int32_t{0}}});
     EXPECT_FLOAT_EQ(play->downTime, left) << "no time, no change";
     EXPECT_FALSE(clock.activeSelf());
     EXPECT_FALSE(log.TakeTexts().empty());
@@ -485,7 +488,7 @@ TEST_F(PlayScreen, TipsByTypeAndTheirTwoSeconds) {
         if (c.num) {
             args.AddOrReplaceMessage("num", *c.num);
         }
-        EventManager::PostEvent("SHOW_TIP", &args);
+        EventManager::PostEvent(EventKey::SHOW_TIP, &args);
         EXPECT_EQ(play->Tip->text(), c.shown);
         EXPECT_TRUE(play->isTip);
         const auto lines = log.TakeTexts();
@@ -523,7 +526,7 @@ TEST_F(PlayScreen, SettlementPaysTheGradeAndRecordsANewBest) {
         main->CurrState = GameMain::GameState::Play;
         main->CurrGrade = c.grade;
         main->IsKeep = true; // a continued run settles at once
-        EventManager::PostEvent("GAMEOVER");
+        EventManager::PostEvent(EventKey::GAMEOVER);
         EXPECT_FALSE(Shown(play->Keep));
         EXPECT_TRUE(Shown(play->Back));
         EXPECT_EQ(store->GetInt("Gold"), c.goldAfter);
@@ -558,8 +561,8 @@ TEST_F(PlayScreen, TwoCrashContactsInOneStepEndTheRunOnce) {
         main->CurrGrade = 95;
         main->IsKeep = continued;
         const int tasks = posts.task;
-        EventManager::PostEvent("GAMEOVER");
-        EventManager::PostEvent("GAMEOVER");
+        EventManager::PostEvent(EventKey::GAMEOVER);
+        EventManager::PostEvent(EventKey::GAMEOVER);
         EXPECT_EQ(posts.task - tasks, 1) << "the task counts the run once";
         EXPECT_EQ(store->GetInt("Gold"), continued ? 49 : 40) << "paid once, when settled";
         EXPECT_EQ(play->isKeep, !continued);
@@ -633,7 +636,7 @@ TEST_F(PlayScreen, TheContinueByAdvertisementRevivesOnceAndTheNextEndSettles) {
     ASSERT_NE(play, nullptr);
     ASSERT_TRUE(Until([&] { return play->Ad().isLoad; })) << "rule 0 loads when the screen opens";
     main->CurrGrade = 40;
-    EventManager::PostEvent("GAMEOVER");
+    EventManager::PostEvent(EventKey::GAMEOVER);
     ASSERT_TRUE(play->isKeep);
     Frames(25, 0.02);
     EXPECT_LT(play->keep->fillAmount(), 1.0f);
@@ -669,7 +672,7 @@ TEST_F(PlayScreen, TheContinueByAdvertisementRevivesOnceAndTheNextEndSettles) {
     // The next end of the run goes straight to the settlement.
     ASSERT_TRUE(Until([&] { return play->Ad().isLoad; })) << "a new offer loads again";
     main->CurrGrade = 60;
-    EventManager::PostEvent("GAMEOVER");
+    EventManager::PostEvent(EventKey::GAMEOVER);
     EXPECT_FALSE(play->isKeep);
     EXPECT_FALSE(Shown(play->Keep));
     EXPECT_TRUE(Shown(play->Back));
@@ -685,7 +688,7 @@ TEST_F(PlayScreen, AnAdvertisementThatIsNotReadyShowsTheTipAndTheOfferRunsOut) {
     ASSERT_NE(play, nullptr);
     play->Ad().isLoad = false;
     main->CurrGrade = 25;
-    EventManager::PostEvent("GAMEOVER");
+    EventManager::PostEvent(EventKey::GAMEOVER);
     ASSERT_TRUE(driver->Press("btn_Keep"));
     UI_Tip* tip = dynamic_cast<UI_Tip*>(mgr->GetUIByPath("UI/UI_Tip"));
     ASSERT_NE(tip, nullptr);
@@ -795,7 +798,7 @@ TEST_P(PlayShots, PlayingWarningOfferAndSettlement) {
         args.AddOrReplaceMessage("mode", GameMain::GameMode::Endless);
         args.AddOrReplaceMessage("units", std::int32_t{0});
         args.AddOrReplaceMessage("level", std::uint8_t{0});
-        EventManager::PostEvent("GAMESTAR", &args);
+        EventManager::PostEvent(EventKey::GAMESTAR, &args);
         main.UIMgr->CreateUIByPath("UI/UI_Play", true);
         frames(5);
         shot("teach");
@@ -806,10 +809,10 @@ TEST_P(PlayShots, PlayingWarningOfferAndSettlement) {
         frames(130);
         EventMessageArgs tip;
         tip.AddOrReplaceMessage("type", std::string("r&f"));
-        EventManager::PostEvent("SHOW_TIP", &tip);
+        EventManager::PostEvent(EventKey::SHOW_TIP, &tip);
         EventMessageArgs turn;
         turn.AddOrReplaceMessage("num", std::int16_t{1});
-        EventManager::PostEvent("ROTATE", &turn);
+        EventManager::PostEvent(EventKey::ROTATE, &turn);
         frames(12);
         shot("playing");
         UI_Play* play = dynamic_cast<UI_Play*>(main.UIMgr->GetUIByPath("UI/UI_Play"));
@@ -821,7 +824,7 @@ TEST_P(PlayShots, PlayingWarningOfferAndSettlement) {
         frames(2);
         shot("pause");
         (void)ui.Press("btn_Continue"); // the tap hides the panel it is on
-        EventManager::PostEvent("GAMEOVER");
+        EventManager::PostEvent(EventKey::GAMEOVER);
         frames(60);
         shot("offer");
         play->t = play->KeepTime - 0.05f;

@@ -90,12 +90,14 @@ protected:
 
         StartAds(5, hub);
 
-        keysOver = EventManager::RegisterEvent("KEYADSOVER", [this](EventMessageArgs*) { ++keysPaid; });
-        videoOver = EventManager::RegisterEvent("VIDEOADOVER", [this](EventMessageArgs*) { ++videosOver; });
+        keysOver =
+            EventManager::RegisterEvent(EventKey::KEYADSOVER, [this](EventMessageArgs*) { ++keysPaid; });
+        videoOver =
+            EventManager::RegisterEvent(EventKey::VIDEOADOVER, [this](EventMessageArgs*) { ++videosOver; });
     }
     void TearDown() override {
-        EventManager::UnRegisterEvent("KEYADSOVER", *keysOver);
-        EventManager::UnRegisterEvent("VIDEOADOVER", *videoOver);
+        EventManager::UnRegisterEvent(EventKey::KEYADSOVER, *keysOver);
+        EventManager::UnRegisterEvent(EventKey::VIDEOADOVER, *videoOver);
         ScreenScene::TearDown();
         IC::IcTesk::IcTeskMessage::Shutdown();
         std::filesystem::remove_all(machineDir);

@@ -97,16 +97,16 @@ protected:
         SeveCtrl::SeveInfo(GameInfo::IsRacingToo, 1);
         SeveCtrl::SeveInfo(GameInfo::TheKey, 3);
         SeveCtrl::SeveInfoStr(GameInfoStr::LastKeyTime, std::to_string(638'000'000'000'000'000));
-        for (const char* name : {"GAMESTAR", "REVIVE", "INITROTATE"}) {
-            const std::string event = name;
-            recorders.emplace_back(event,
-                                   EventManager::RegisterEvent(
-                                       event, [this, event](EventMessageArgs*) { posted.push_back(event); }));
+        for (EventKey key : {EventKey::GAMESTAR, EventKey::REVIVE, EventKey::INITROTATE}) {
+            const std::string event(key.Text());
+            recorders.emplace_back(key, EventManager::RegisterEvent(key, [this, event](EventMessageArgs*) {
+                                       posted.push_back(event);
+                                   }));
         }
     }
     void TearDown() override {
-        for (auto& [name, handler] : recorders) {
-            EventManager::UnRegisterEvent(name, handler);
+        for (auto& [key, handler] : recorders) {
+            EventManager::UnRegisterEvent(key, handler);
         }
         ScreenScene::TearDown();
     }
@@ -124,13 +124,13 @@ protected:
     static void Finish(UI_RacPlay& race, std::int32_t min, float t) {
         race.min = min;
         race.t = t;
-        EventManager::PostEvent("SUCCESS");
+        EventManager::PostEvent(EventKey::SUCCESS);
     }
     static bool Shown(const engine::Ref<engine::GameObject>& o) { return o && o->activeInHierarchy(); }
     static std::int32_t Keys() { return SeveCtrl::PlayerInfo()[GameInfo::TheKey]; }
     static std::string TextOf(const engine::Ref<engine::Text>& t) { return t ? t->text() : "<none>"; }
 
-    std::vector<std::pair<std::string, EventHandler>> recorders;
+    std::vector<std::pair<EventKey, EventHandler>> recorders;
     std::vector<std::string> posted;
 };
 
@@ -150,7 +150,7 @@ TEST_F(RacingScreens, AFinishIsKeptAsTheBestTimeOnlyWhenItBeatsIt) {
     EXPECT_FALSE(race->isStart) << "the clock stops";
 
     // A crash after the finish changes nothing.
-    EventManager::PostEvent("GAMEOVER");
+    EventManager::PostEvent(EventKey::GAMEOVER);
     Frames(1);
     EXPECT_FALSE(Shown(race->Lose));
     EXPECT_TRUE(Shown(race->Win));
@@ -182,9 +182,9 @@ TEST_F(RacingScreens, BankedFlipsTakeTheirSecondsOffTheClock) {
     for (std::int16_t n = 1; n <= 3; ++n) {
         EventMessageArgs turn;
         turn.AddOrReplaceMessage("num", n);
-        EventManager::PostEvent("ROTATE", &turn);
+        EventManager::PostEvent(EventKey::ROTATE, &turn);
     }
-    EventManager::PostEvent("ROTATE_ADD");
+    EventManager::PostEvent(EventKey::ROTATE_ADD);
     Frames(120);
     EXPECT_FLOAT_EQ(race->t, 8.5f) << "three turns are worth 1.5 seconds";
     EXPECT_EQ(TextOf(race->TimeClock), "00:08.50");
@@ -222,7 +222,7 @@ TEST_F(RacingScreens, TheDistanceToTheGhostShowsOnTheSideOfTheLead) {
 
 TEST_F(RacingScreens, WithoutKeysNoTryStartsAndTheKeyPromptOpens) {
     UI_RacPlay* race = OpenRace(0, 0);
-    EventManager::PostEvent("GAMEOVER");
+    EventManager::PostEvent(EventKey::GAMEOVER);
     Frames(1);
     ASSERT_TRUE(Shown(race->Lose));
     SeveCtrl::SeveInfo(GameInfo::TheKey, 0);

@@ -125,7 +125,7 @@ protected:
         if (over) {
             args.AddOrReplaceMessage("over", *over);
         }
-        EventManager::PostEvent("TASK", &args);
+        EventManager::PostEvent(EventKey::TASK, &args);
     }
 
     fs::path dir;
@@ -320,7 +320,7 @@ TEST_F(TaskWorld, PayingATaskGrantsItsAwardAndLoadsTheNext) {
         EXPECT_EQ(store->GetInt("TaskInfo1", -1), 0);
         EXPECT_EQ(TaskCtrl::CurrTask.TaskID, 1);
         EXPECT_EQ(TaskCtrl::CurrTask.TaskType, TaskType::Grade);
-        EXPECT_EQ(EventManager::HandlerCount("TASK"), 1u);
+        EXPECT_EQ(EventManager::HandlerCount(EventKey::TASK), 1u);
         Post(100, true); // the next task progresses
         EXPECT_TRUE(main->CurrTaskIsOver);
     }
@@ -333,7 +333,7 @@ TEST_F(TaskWorld, AfterTheLastTaskNothingProgresses) {
     EXPECT_TRUE(TaskCtrl::IsFinish);
     EXPECT_EQ(TaskCtrl::CurrTask.TaskNum, 0);
     EXPECT_FALSE(TaskCtrl::GradeQueue);
-    EXPECT_EQ(EventManager::HandlerCount("TASK"), 0u);
+    EXPECT_EQ(EventManager::HandlerCount(EventKey::TASK), 0u);
 
     Post(1000, true);
     EXPECT_EQ(Info(GameInfo::TaskCom), 0);

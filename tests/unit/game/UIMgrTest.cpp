@@ -545,7 +545,8 @@ TEST_F(LoadWindowTest, ShowsEachPictureInTurnAndPostsLoadOverAfterTheLast) {
 
         int posted = 0, postedAt = -1, gameOnAt = -1;
         std::vector<int> shown;
-        EventHandler handler = EventManager::RegisterEvent("LOADOVER", [&](EventMessageArgs*) { ++posted; });
+        EventHandler handler =
+            EventManager::RegisterEvent(EventKey::LOADOVER, [&](EventMessageArgs*) { ++posted; });
         for (int frame = 1; frame <= 40; ++frame) {
             loop.Frame(c.frame);
             if (posted == 1 && postedAt < 0) {
@@ -560,7 +561,7 @@ TEST_F(LoadWindowTest, ShowsEachPictureInTurnAndPostsLoadOverAfterTheLast) {
                 }
             }
         }
-        EventManager::UnRegisterEvent("LOADOVER", handler);
+        EventManager::UnRegisterEvent(EventKey::LOADOVER, handler);
         EXPECT_EQ(posted, 1);
         EXPECT_EQ(postedAt, c.framesToEnd);
         EXPECT_EQ(gameOnAt, c.framesToEnd / 3);
