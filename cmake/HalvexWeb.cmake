@@ -69,7 +69,7 @@ add_library(PkgConfig::FONTCONFIG INTERFACE IMPORTED)
 
 add_subdirectory(src/engine)
 add_subdirectory(src/sdk)
-add_subdirectory(src/server)
+add_subdirectory(src/protocol)
 
 # The game library compiles for the page but for net/WebChannel.cpp, whose libcurl a page lacks
 # (see the list at the top). Nothing links it yet; the empty targets stand for what it links on

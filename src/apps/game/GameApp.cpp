@@ -19,7 +19,7 @@
 #include "game/world/PlayerCtrl.h"
 #include "game/world/RacingMapCtrl.h"
 #include "game/world/RecordCtrl.h"
-#include "server/protocol/Tumbrax.h"
+#include "protocol/Tumbrax.h"
 
 #include "engine/assets/Assets.h"
 #include "engine/assets/Template.h"

@@ -26,7 +26,7 @@
 #include "game/world/RacingMapCtrl.h"
 #include "game/world/RecordCtrl.h"
 #include "game/world/TimeWallCtrl.h"
-#include "server/protocol/Tumbrax.h"
+#include "protocol/Tumbrax.h"
 
 #include "engine/assets/AssetLoader.h"
 #include "engine/core/Clock.h"

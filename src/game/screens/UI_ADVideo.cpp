@@ -6,7 +6,7 @@
 #include "game/ui/OpenUIAniCtrl.h"
 #include "game/world/GhostPlayerCtrl.h"
 #include "game/world/RecordCtrl.h"
-#include "server/protocol/Tumbrax.h"
+#include "protocol/Tumbrax.h"
 
 #include "engine/core/Clock.h"
 #include "engine/core/Fields.h"

@@ -5,7 +5,7 @@
 #include "game/core/GameSetting.h"
 #include "game/core/LevelSetting.h"
 #include "game/data/SeveCtrl.h"
-#include "server/protocol/Tumbrax.h"
+#include "protocol/Tumbrax.h"
 
 #include "engine/core/DateTime.h"
 #include "engine/core/GameObject.h"

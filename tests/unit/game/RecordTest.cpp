@@ -9,7 +9,7 @@
 #include "game/world/RecordFile.h"
 #include "game/world/Teaching.h"
 #include "game/world/WheelCtrl.h"
-#include "server/protocol/Nrbf.h"
+#include "protocol/Nrbf.h"
 
 #include "engine/assets/Assets.h"
 #include "engine/core/Clock.h"

@@ -38,8 +38,8 @@
 #include "game/world/MapCtrl.h"
 #include "game/world/StarCtrl.h"
 #include "game/world/Teaching.h"
+#include "protocol/ByteMap.h"
 #include "sdk/AdNetwork.h"
-#include "server/protocol/ByteMap.h"
 
 #include "engine/assets/AssetLoader.h"
 #include "engine/core/Clock.h"

@@ -28,8 +28,8 @@
 #include "game/world/GhostPlayerCtrl.h"
 #include "game/world/LocalSeve.h"
 #include "game/world/RecordFile.h"
+#include "protocol/ByteMap.h"
 #include "sdk/AdNetwork.h"
-#include "server/protocol/ByteMap.h"
 
 #include "engine/assets/AssetLoader.h"
 #include "engine/core/Clock.h"
