@@ -1,5 +1,6 @@
 #include "GameApp.h"
 
+#include "OnlineEndpoints.h"
 #include "game/ads/mintegral/MintegralBridge.h"
 #include "game/core/EventKey.h"
 #include "game/core/EventManager.h"
@@ -8,7 +9,6 @@
 #include "game/core/GameMain.h"
 #include "game/data/CommonTool.h"
 #include "game/data/SeveCtrl.h"
-#include "game/net/OnlineEndpoints.h"
 #include "game/net/WebChannel.h"
 #include "game/ui/UIMgr.h"
 #include "game/world/AutoDriver.h"
