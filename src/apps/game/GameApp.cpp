@@ -2,9 +2,9 @@
 
 #include "OnlineEndpoints.h"
 #include "game/ads/mintegral/MintegralBridge.h"
-#include "game/core/EventKey.h"
-#include "game/core/EventManager.h"
-#include "game/core/EventMessageArgs.h"
+#include "game/base/EventKey.h"
+#include "game/base/EventManager.h"
+#include "game/base/EventMessageArgs.h"
 #include "game/core/GameComponents.h"
 #include "game/core/GameMain.h"
 #include "game/data/CommonTool.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "game/core/EndlessSetting.h"
-#include "game/core/LanguageSetting.h"
-#include "game/core/LevelSetting.h"
+#include "game/base/EndlessSetting.h"
+#include "game/base/LanguageSetting.h"
+#include "game/base/LevelSetting.h"
 #include "game/net/RankConnect.h"
 #include "game/ui/Language.h"
 

@@ -1,6 +1,6 @@
 #include "game/screens/UI_ADVideo.h"
 
-#include "game/core/EventManager.h"
+#include "game/base/EventManager.h"
 #include "game/core/GameMain.h"
 #include "game/data/SeveCtrl.h"
 #include "game/ui/OpenUIAniCtrl.h"

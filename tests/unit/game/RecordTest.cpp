@@ -1,6 +1,6 @@
 #include "LogCapture.h"
 #include "NetTestDir.h"
-#include "game/core/EventManager.h"
+#include "game/base/EventManager.h"
 #include "game/core/GameMain.h"
 #include "game/world/CarComponents.h"
 #include "game/world/GhostPlayerCtrl.h"

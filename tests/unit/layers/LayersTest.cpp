@@ -53,10 +53,10 @@ bool IsPlatformHeader(std::string_view name) {
 /// The bottom of the game: the event bus, its keys and arguments, and the tuning records. Named by
 /// file stem (header and source alike); a folder of its own would replace the list.
 constexpr std::array kGameBottom = {
-    "game/core/EventHandler",     "game/core/EventKey",        "game/core/EventManager",
-    "game/core/EventMessageArgs", "game/core/CarSetting",      "game/core/EndlessSetting",
-    "game/core/GameSetting",      "game/core/LanguageSetting", "game/core/LevelSetting",
-    "game/core/SettingAsset",     "game/core/SettingFont",     "game/core/Task",
+    "game/base/EventHandler",     "game/base/EventKey",        "game/base/EventManager",
+    "game/base/EventMessageArgs", "game/base/CarSetting",      "game/base/EndlessSetting",
+    "game/base/GameSetting",      "game/base/LanguageSetting", "game/base/LevelSetting",
+    "game/base/SettingAsset",     "game/base/SettingFont",     "game/base/Task",
 };
 
 bool InGameBottom(std::string_view path) {
@@ -137,7 +137,7 @@ struct Exception {
     std::string_view reason;
 };
 constexpr std::array kKnownExceptions = {
-    Exception{"game/core/LanguageSetting.h", "game/ui/Language.h",
+    Exception{"game/base/LanguageSetting.h", "game/ui/Language.h",
               "the Language enum lives with the screens' localisation; it includes only <cstdint>"},
 };
 
@@ -167,9 +167,9 @@ TEST(Layers, TheRulesCatchWhatTheyAreFor) {
         {{"game/world/MapCtrl.cpp", "SDL.h", false}, true},
         {{"game/world/MapCtrl.cpp", "box2d/box2d.h", false}, true},
         {{"game/world/MapCtrl.cpp", "game/core/GameMain.h", true}, false},
-        {{"game/core/EventManager.h", "game/core/EventHandler.h", true}, false},
-        {{"game/core/EventManager.cpp", "game/core/GameMain.h", true}, true},
-        {{"game/core/CarSetting.cpp", "game/world/PlayerCtrl.h", true}, true},
+        {{"game/base/EventManager.h", "game/base/EventHandler.h", true}, false},
+        {{"game/base/EventManager.cpp", "game/core/GameMain.h", true}, true},
+        {{"game/base/CarSetting.cpp", "game/world/PlayerCtrl.h", true}, true},
         {{"game/core/GameMain.cpp", "game/world/PlayerCtrl.h", true}, false},
         {{"apps/game/GameApp.cpp", "server/GameServer.h", true}, false},
         {{"apps/game/GameApp.cpp", "SDL.h", false}, false},

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "game/core/EventHandler.h"
-#include "game/core/EventMessageArgs.h"
+#include "game/base/EventHandler.h"
+#include "game/base/EventMessageArgs.h"
 
 #include <cstddef>
 #include <string_view>
