@@ -50,18 +50,10 @@ bool IsPlatformHeader(std::string_view name) {
     return name.starts_with("SDL") || name.starts_with("box2d/");
 }
 
-/// The bottom of the game: the event bus, its keys and arguments, and the tuning records. Named by
-/// file stem (header and source alike); a folder of its own would replace the list.
-constexpr std::array kGameBottom = {
-    "game/base/EventHandler",     "game/base/EventKey",        "game/base/EventManager",
-    "game/base/EventMessageArgs", "game/base/CarSetting",      "game/base/EndlessSetting",
-    "game/base/GameSetting",      "game/base/LanguageSetting", "game/base/LevelSetting",
-    "game/base/SettingAsset",     "game/base/SettingFont",     "game/base/Task",
-};
-
+/// The bottom of the game (game/base): the event bus, its keys and arguments, and the tuning
+/// records, used by the subsystems and the controller above them.
 bool InGameBottom(std::string_view path) {
-    const std::string_view stem = path.substr(0, path.rfind('.'));
-    return std::find(kGameBottom.begin(), kGameBottom.end(), stem) != kGameBottom.end();
+    return path.starts_with("game/base/");
 }
 
 /// Why `include` runs against the layers, or empty when it does not.
