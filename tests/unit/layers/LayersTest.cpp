@@ -110,8 +110,7 @@ std::vector<Include> ReadIncludes() {
                 continue;
             }
             Include include{file, m[2].str(), m[1].str() == "\""};
-            if (include.quoted && fs::exists(entry.path().parent_path() / include.target) &&
-                !fs::exists(kSrc / include.target)) {
+            if (include.quoted && fs::exists(entry.path().parent_path() / include.target)) {
                 include.target =
                     (entry.path().parent_path() / include.target).lexically_relative(kSrc).generic_string();
             }
