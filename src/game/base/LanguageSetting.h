@@ -2,9 +2,9 @@
 
 #include "game/base/CarSetting.h"
 #include "game/base/GameSetting.h"
+#include "game/base/Language.h"
 #include "game/base/SettingFont.h"
 #include "game/base/Task.h"
-#include "game/ui/Language.h"
 
 #include "engine/core/Fields.h"
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -120,24 +119,6 @@ std::vector<Include> ReadIncludes() {
     return includes;
 }
 
-/// The includes that run against the layers today, each with the reason it stays for now. Fixing
-/// one removes it here (the test fails on an exception that no longer occurs); nothing is added.
-struct Exception {
-    std::string_view file;
-    std::string_view target;
-    std::string_view reason;
-};
-constexpr std::array kKnownExceptions = {
-    Exception{"game/base/LanguageSetting.h", "game/ui/Language.h",
-              "the Language enum lives with the screens' localisation; it includes only <cstdint>"},
-};
-
-bool IsKnownException(const Include& include) {
-    return std::any_of(kKnownExceptions.begin(), kKnownExceptions.end(), [&](const Exception& e) {
-        return e.file == include.file && e.target == include.target;
-    });
-}
-
 TEST(Layers, TheRulesCatchWhatTheyAreFor) {
     struct Case {
         Include include;
@@ -175,21 +156,9 @@ TEST(Layers, NoIncludeRunsAgainstTheLayers) {
     const std::vector<Include> includes = ReadIncludes();
     // A wrong folder would pass vacuously.
     ASSERT_FALSE(includes.empty()) << "no sources under " << kSrc;
-    std::set<std::pair<std::string_view, std::string_view>> seen;
     for (const Include& include : includes) {
         const std::string why = Breach(include);
-        if (why.empty()) {
-            continue;
-        }
-        if (IsKnownException(include)) {
-            seen.insert({include.file, include.target});
-            continue;
-        }
-        ADD_FAILURE() << "src/" << include.file << " includes " << include.target << ": " << why;
-    }
-    for (const Exception& e : kKnownExceptions) {
-        EXPECT_TRUE(seen.contains({e.file, e.target}))
-            << "the exception src/" << e.file << " -> " << e.target << " no longer occurs: remove it";
+        EXPECT_TRUE(why.empty()) << "src/" << include.file << " includes " << include.target << ": " << why;
     }
 }
 
