@@ -69,13 +69,12 @@ add_library(PkgConfig::FONTCONFIG INTERFACE IMPORTED)
 
 add_subdirectory(src/engine)
 add_subdirectory(src/sdk)
-add_subdirectory(src/server)
+add_subdirectory(src/protocol)
 
 # The game library compiles for the page but for net/WebChannel.cpp, whose libcurl a page lacks
-# (see the list at the top). Nothing links it yet; the empty targets stand for what it links on
-# the desktop, so that its folder configures unchanged.
+# (see the list at the top). Nothing links it yet; the empty target stands for the libcurl it links
+# on the desktop, so that its folder configures unchanged.
 add_library(CURL::libcurl INTERFACE IMPORTED)
-add_library(halvex_server INTERFACE)
 add_subdirectory(src/game)
 set_source_files_properties("${PROJECT_SOURCE_DIR}/src/game/net/WebChannel.cpp" DIRECTORY src/game
     PROPERTIES HEADER_FILE_ONLY ON)

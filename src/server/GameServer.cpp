@@ -1,12 +1,12 @@
 #include "server/GameServer.h"
 
+#include "protocol/MessageId.h"
 #include "server/GameService.h"
 #include "server/HttpFront.h"
 #include "server/ServerLog.h"
 #include "server/StaticFiles.h"
 #include "server/Storage.h"
 #include "server/WorkPool.h"
-#include "server/protocol/MessageId.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,10 +1,10 @@
 #include "server/GameService.h"
 
+#include "protocol/ByteMap.h"
+#include "protocol/MessageId.h"
+#include "protocol/Nrbf.h"
 #include "server/Messages.h"
 #include "server/Validation.h"
-#include "server/protocol/ByteMap.h"
-#include "server/protocol/MessageId.h"
-#include "server/protocol/Nrbf.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 #include "server/Messages.h"
 
+#include "protocol/MessageId.h"
 #include "server/Validation.h"
-#include "server/protocol/MessageId.h"
 
 #include <nlohmann/json.hpp>
 

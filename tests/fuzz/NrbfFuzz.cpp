@@ -1,7 +1,7 @@
 // Any bytes into the binary object stream reader: it must fail cleanly or give an object that
 // writes back to a stream reading the same.
 
-#include "server/protocol/Nrbf.h"
+#include "protocol/Nrbf.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "support/ServerProcess.h"
 
-#include "server/protocol/ByteMap.h"
+#include "protocol/ByteMap.h"
 
 #include <chrono>
 #include <csignal>

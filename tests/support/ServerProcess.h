@@ -2,7 +2,7 @@
 
 // The halvex-server program under test, and a client that talks to it the way the game does.
 
-#include "server/protocol/Nrbf.h"
+#include "protocol/Nrbf.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "game/core/GameMain.h"
-#include "server/protocol/Tumbrax.h"
+#include "protocol/Tumbrax.h"
 
 #include <cstdint>
 #include <string>

@@ -5,8 +5,8 @@
 
 #include "HeadlessGame.h"
 #include "RunDrive.h"
+#include "game/base/LevelSetting.h"
 #include "game/core/GameMain.h"
-#include "game/core/LevelSetting.h"
 #include "game/world/RecordCtrl.h"
 #include "game/world/RecordFile.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "game/core/EndlessSetting.h"
-#include "game/core/LanguageSetting.h"
-#include "game/core/LevelSetting.h"
+#include "game/base/EndlessSetting.h"
+#include "game/base/Language.h"
+#include "game/base/LanguageSetting.h"
+#include "game/base/LevelSetting.h"
 #include "game/net/RankConnect.h"
-#include "game/ui/Language.h"
 
 #include "engine/assets/Assets.h"
 #include "engine/core/Component.h"

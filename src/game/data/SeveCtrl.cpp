@@ -1,9 +1,9 @@
 #include "game/data/SeveCtrl.h"
 
-#include "game/core/CarSetting.h"
+#include "game/base/CarSetting.h"
+#include "game/base/GameSetting.h"
+#include "game/base/LevelSetting.h"
 #include "game/core/GameMain.h"
-#include "game/core/GameSetting.h"
-#include "game/core/LevelSetting.h"
 #include "game/data/RangeNick.h"
 
 #include "engine/core/Log.h"

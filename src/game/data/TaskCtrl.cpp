@@ -1,7 +1,7 @@
 #include "game/data/TaskCtrl.h"
 
-#include "game/core/EventManager.h"
-#include "game/core/EventMessageArgs.h"
+#include "game/base/EventManager.h"
+#include "game/base/EventMessageArgs.h"
 #include "game/core/GameMain.h"
 #include "game/data/Reward.h"
 #include "game/data/SeveCtrl.h"

@@ -2,7 +2,7 @@
 
 #include "game/net/JsonMessage.h"
 #include "game/net/WebChannel.h"
-#include "server/protocol/ByteMap.h"
+#include "protocol/ByteMap.h"
 
 #include <array>
 #include <cstddef>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "game/net/JsonMessage.h"
-#include "server/protocol/MessageId.h"
+#include "protocol/MessageId.h"
 
 #include <cstdint>
 #include <string>

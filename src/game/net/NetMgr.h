@@ -3,8 +3,8 @@
 #include "game/common/Delegate.h"
 #include "game/net/IMessage.h"
 #include "game/net/WebChannel.h"
-#include "server/protocol/ByteMap.h"
-#include "server/protocol/MessageId.h"
+#include "protocol/ByteMap.h"
+#include "protocol/MessageId.h"
 
 #include <array>
 #include <cstdint>

@@ -2,8 +2,8 @@
 
 #include "game/data/CommonTool.h"
 #include "game/data/GameConst.h"
-#include "server/protocol/MessageId.h"
-#include "server/protocol/Nrbf.h"
+#include "protocol/MessageId.h"
+#include "protocol/Nrbf.h"
 
 #include "engine/core/Log.h"
 

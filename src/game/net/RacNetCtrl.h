@@ -2,7 +2,7 @@
 
 #include "game/common/Delegate.h"
 #include "game/net/WebChannel.h"
-#include "server/protocol/Tumbrax.h"
+#include "protocol/Tumbrax.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "game/screens/DrawPrice.h"
 
+#include "game/base/GameSetting.h"
 #include "game/core/GameMain.h"
-#include "game/core/GameSetting.h"
 #include "game/data/SeveCtrl.h"
 
 #include <limits>

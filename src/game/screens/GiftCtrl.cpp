@@ -1,7 +1,7 @@
 #include "game/screens/GiftCtrl.h"
 
+#include "game/base/LevelSetting.h"
 #include "game/core/GameMain.h"
-#include "game/core/LevelSetting.h"
 #include "game/data/Reward.h"
 #include "game/data/SeveCtrl.h"
 #include "game/screens/FlyIcon.h"

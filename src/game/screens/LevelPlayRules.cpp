@@ -1,8 +1,8 @@
 #include "game/screens/LevelPlayRules.h"
 
+#include "game/base/GameSetting.h"
+#include "game/base/LevelSetting.h"
 #include "game/core/GameMain.h"
-#include "game/core/GameSetting.h"
-#include "game/core/LevelSetting.h"
 
 #include "engine/core/Log.h"
 

@@ -1,7 +1,7 @@
 #include "game/screens/PlayKeys.h"
 
+#include "game/base/GameSetting.h"
 #include "game/core/GameMain.h"
-#include "game/core/GameSetting.h"
 #include "game/data/SeveCtrl.h"
 #include "game/ui/UIMgr.h"
 

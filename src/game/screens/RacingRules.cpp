@@ -1,7 +1,7 @@
 #include "game/screens/RacingRules.h"
 
+#include "game/base/LevelSetting.h"
 #include "game/core/GameMain.h"
-#include "game/core/LevelSetting.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "game/screens/RunEvents.h"
 
-#include "game/core/EventManager.h"
-#include "game/core/EventMessageArgs.h"
+#include "game/base/EventManager.h"
+#include "game/base/EventMessageArgs.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/StringFormat.h"

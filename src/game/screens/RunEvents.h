@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/core/EventKey.h"
+#include "game/base/EventKey.h"
 #include "game/core/GameMain.h"
 
 #include <cstdint>

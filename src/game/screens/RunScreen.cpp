@@ -1,7 +1,7 @@
 #include "game/screens/RunScreen.h"
 
+#include "game/base/EventMessageArgs.h"
 #include "game/common/AudioMgr.h"
-#include "game/core/EventMessageArgs.h"
 #include "game/core/GameMain.h"
 #include "game/screens/PlayKeys.h"
 #include "game/screens/TipText.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/core/LevelSetting.h"
+#include "game/base/LevelSetting.h"
 #include "game/ui/ScrollViewControllr.h"
 
 #include "engine/core/Math.h"

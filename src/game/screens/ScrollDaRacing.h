@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/core/LevelSetting.h"
+#include "game/base/LevelSetting.h"
 #include "game/ui/ScrollViewControllr.h"
 
 /// The racing selection's chapter list: one page (ScrollItemRacing) per race chapter of the

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/core/LevelSetting.h"
+#include "game/base/LevelSetting.h"
 #include "game/ui/ScrollViewItem.h"
 
 #include "engine/assets/Template.h"

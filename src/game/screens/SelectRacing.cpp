@@ -1,8 +1,8 @@
 #include "game/screens/SelectRacing.h"
 
-#include "game/core/EventKey.h"
-#include "game/core/EventManager.h"
-#include "game/core/EventMessageArgs.h"
+#include "game/base/EventKey.h"
+#include "game/base/EventManager.h"
+#include "game/base/EventMessageArgs.h"
 #include "game/core/GameMain.h"
 #include "game/net/ICMgr.h"
 #include "game/screens/PlayKeys.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/core/CarSetting.h"
+#include "game/base/CarSetting.h"
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"

@@ -1,7 +1,7 @@
 #include "game/screens/TipText.h"
 
+#include "game/base/GameSetting.h"
 #include "game/core/GameMain.h"
-#include "game/core/GameSetting.h"
 
 #include "engine/core/Clock.h"
 #include "engine/core/Log.h"

@@ -1,8 +1,8 @@
 #include "game/screens/UI_ADSTip.h"
 
-#include "game/core/EventManager.h"
+#include "game/base/EventManager.h"
+#include "game/base/GameSetting.h"
 #include "game/core/GameMain.h"
-#include "game/core/GameSetting.h"
 #include "game/data/SeveCtrl.h"
 #include "game/net/ICMgr.h"
 #include "game/screens/FlyIcon.h"

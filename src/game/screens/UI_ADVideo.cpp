@@ -1,12 +1,12 @@
 #include "game/screens/UI_ADVideo.h"
 
-#include "game/core/EventManager.h"
+#include "game/base/EventManager.h"
 #include "game/core/GameMain.h"
 #include "game/data/SeveCtrl.h"
 #include "game/ui/OpenUIAniCtrl.h"
 #include "game/world/GhostPlayerCtrl.h"
 #include "game/world/RecordCtrl.h"
-#include "server/protocol/Tumbrax.h"
+#include "protocol/Tumbrax.h"
 
 #include "engine/core/Clock.h"
 #include "engine/core/Fields.h"

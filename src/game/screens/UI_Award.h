@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/core/Task.h"
+#include "game/base/Task.h"
 #include "game/ui/UIMain.h"
 
 #include "engine/core/Object.h"

@@ -1,7 +1,7 @@
 #include "game/screens/UI_Draw.h"
 
-#include "game/core/EventKey.h"
-#include "game/core/EventManager.h"
+#include "game/base/EventKey.h"
+#include "game/base/EventManager.h"
 #include "game/core/GameMain.h"
 #include "game/data/SeveCtrl.h"
 #include "game/screens/DrawPrice.h"

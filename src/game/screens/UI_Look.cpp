@@ -1,6 +1,6 @@
 #include "game/screens/UI_Look.h"
 
-#include "game/core/EventManager.h"
+#include "game/base/EventManager.h"
 #include "game/core/GameMain.h"
 #include "game/screens/FlyIcon.h"
 #include "game/screens/UIBurst.h"

@@ -1,8 +1,8 @@
 #include "game/screens/UI_Racing.h"
 
+#include "game/base/EventKey.h"
+#include "game/base/EventManager.h"
 #include "game/common/AudioMgr.h"
-#include "game/core/EventKey.h"
-#include "game/core/EventManager.h"
 #include "game/core/GameMain.h"
 #include "game/ui/OpenUIAniCtrl.h"
 

@@ -1,9 +1,9 @@
 #include "game/screens/UI_Select.h"
 
+#include "game/base/EventKey.h"
+#include "game/base/EventManager.h"
+#include "game/base/EventMessageArgs.h"
 #include "game/common/AudioMgr.h"
-#include "game/core/EventKey.h"
-#include "game/core/EventManager.h"
-#include "game/core/EventMessageArgs.h"
 #include "game/core/GameMain.h"
 #include "game/data/SeveCtrl.h"
 #include "game/screens/RunEvents.h"

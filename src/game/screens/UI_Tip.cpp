@@ -1,7 +1,7 @@
 #include "game/screens/UI_Tip.h"
 
+#include "game/base/GameSetting.h"
 #include "game/core/GameMain.h"
-#include "game/core/GameSetting.h"
 #include "game/ui/UIMgr.h"
 
 #include "engine/core/Fields.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/ui/Language.h"
+#include "game/base/Language.h"
 
 #include "engine/assets/Assets.h"
 #include "engine/core/Component.h"

@@ -1,6 +1,6 @@
 #include "game/ui/LoadWindow.h"
 
-#include "game/core/EventManager.h"
+#include "game/base/EventManager.h"
 
 #include "engine/core/Clock.h"
 #include "engine/core/Fields.h"

@@ -1,8 +1,8 @@
 #include "game/world/DynamicMapCtrl.h"
 
-#include "game/core/EventManager.h"
+#include "game/base/EventManager.h"
+#include "game/base/GameSetting.h"
 #include "game/core/GameMain.h"
-#include "game/core/GameSetting.h"
 #include "game/world/MapCtrl.h"
 #include "game/world/PropLook.h"
 

@@ -1,7 +1,7 @@
 #include "game/world/FlipLabels.h"
 
-#include "game/core/EventManager.h"
-#include "game/core/EventMessageArgs.h"
+#include "game/base/EventManager.h"
+#include "game/base/EventMessageArgs.h"
 #include "game/core/GameMain.h"
 #include "game/world/StarCtrl.h"
 

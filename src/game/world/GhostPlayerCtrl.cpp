@@ -1,6 +1,6 @@
 #include "game/world/GhostPlayerCtrl.h"
 
-#include "game/core/EventManager.h"
+#include "game/base/EventManager.h"
 #include "game/core/GameMain.h"
 #include "game/world/WheelCtrl.h"
 

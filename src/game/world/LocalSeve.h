@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/protocol/Tumbrax.h"
+#include "protocol/Tumbrax.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "game/world/MapCtrl.h"
 
-#include "game/core/EndlessSetting.h"
-#include "game/core/EventManager.h"
+#include "game/base/EndlessSetting.h"
+#include "game/base/EventManager.h"
 #include "game/core/GameMain.h"
 #include "game/world/MapPieceLoader.h"
 

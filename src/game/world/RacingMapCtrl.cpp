@@ -1,8 +1,8 @@
 #include "game/world/RacingMapCtrl.h"
 
-#include "game/core/EventManager.h"
+#include "game/base/EventManager.h"
+#include "game/base/LevelSetting.h"
 #include "game/core/GameMain.h"
-#include "game/core/LevelSetting.h"
 #include "game/world/MapPieceLoader.h"
 
 #include "engine/core/Fields.h"

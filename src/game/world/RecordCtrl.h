@@ -2,7 +2,7 @@
 
 #include "game/world/LocalSeve.h"
 #include "game/world/RecordType.h"
-#include "server/protocol/Tumbrax.h"
+#include "protocol/Tumbrax.h"
 
 #include "engine/core/Routine.h"
 

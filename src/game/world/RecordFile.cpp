@@ -1,6 +1,6 @@
 #include "game/world/RecordFile.h"
 
-#include "server/protocol/Nrbf.h"
+#include "protocol/Nrbf.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -11,7 +11,7 @@
 
 /// The bytes of a record file (a player's best run, a downloaded target run, a shipped teaching
 /// run) and their safe reading and writing. A record file is one binary object stream of the
-/// racing-record codec (server/protocol/Nrbf.h), so game, server and tools share one encoding:
+/// racing-record codec (protocol/Nrbf.h), so game, server and tools share one encoding:
 /// its root is a Tumbrax.GameShadowRequestList whose CarID is the car number (0..255) and whose
 /// `by` holds the frames (null for none); Rank, Chapter and Level are written as 0 and not read.
 /// Nothing here logs; every failure comes back as a message. Any thread.

@@ -1,6 +1,6 @@
 #include "game/world/RetateReduce.h"
 
-#include "game/core/EventMessageArgs.h"
+#include "game/base/EventMessageArgs.h"
 #include "game/world/StarCtrl.h"
 
 #include "engine/ui/Text.h"

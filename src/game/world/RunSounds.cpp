@@ -1,7 +1,7 @@
 #include "game/world/RunSounds.h"
 
+#include "game/base/EventManager.h"
 #include "game/common/AudioMgr.h"
-#include "game/core/EventManager.h"
 #include "game/core/GameMain.h"
 #include "game/world/PlayerCtrl.h"
 

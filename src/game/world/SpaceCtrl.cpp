@@ -1,6 +1,6 @@
 #include "game/world/SpaceCtrl.h"
 
-#include "game/core/EventManager.h"
+#include "game/base/EventManager.h"
 #include "game/core/GameMain.h"
 
 #include "engine/core/Fields.h"

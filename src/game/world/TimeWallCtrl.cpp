@@ -1,9 +1,9 @@
 #include "game/world/TimeWallCtrl.h"
 
-#include "game/core/EventManager.h"
-#include "game/core/EventMessageArgs.h"
+#include "game/base/EventManager.h"
+#include "game/base/EventMessageArgs.h"
+#include "game/base/GameSetting.h"
 #include "game/core/GameMain.h"
-#include "game/core/GameSetting.h"
 #include "game/world/PropLook.h"
 
 #include "engine/core/GameObject.h"

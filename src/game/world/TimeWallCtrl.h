@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/core/EndlessSetting.h"
+#include "game/base/EndlessSetting.h"
 
 #include "engine/core/Component.h"
 

@@ -1,5 +1,5 @@
-#include "game/core/EventManager.h"
-#include "game/core/EventMessageArgs.h"
+#include "game/base/EventManager.h"
+#include "game/base/EventMessageArgs.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include "game/core/EndlessSetting.h"
+#include "game/base/EndlessSetting.h"
 #include "game/core/GameMain.h"
 #include "game/world/MapComponents.h"
 #include "game/world/MapCtrl.h"

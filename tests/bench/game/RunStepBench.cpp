@@ -5,14 +5,14 @@
 // (a posted event copies the handler list and fills its payload; those steps are counted apart).
 // The driver decides outside the timing, as a player's input would come from outside the step.
 
-#include "game/core/CarSetting.h"
-#include "game/core/EndlessSetting.h"
-#include "game/core/EventKey.h"
-#include "game/core/EventManager.h"
+#include "game/base/CarSetting.h"
+#include "game/base/EndlessSetting.h"
+#include "game/base/EventKey.h"
+#include "game/base/EventManager.h"
+#include "game/base/LanguageSetting.h"
+#include "game/base/LevelSetting.h"
 #include "game/core/GameComponents.h"
 #include "game/core/GameMain.h"
-#include "game/core/LanguageSetting.h"
-#include "game/core/LevelSetting.h"
 #include "game/data/SeveCtrl.h"
 #include "game/data/TaskCtrl.h"
 #include "game/world/AutoDriver.h"

@@ -7,9 +7,9 @@
 // Goal: PostgreSQL + Redis with three instances at >= 30,000 ranking requests/s, p99 <= 5 ms.
 
 #include "bench/server/HttpLoad.h"
+#include "protocol/ByteMap.h"
 #include "server/ServerLog.h"
 #include "server/Storage.h"
-#include "server/protocol/ByteMap.h"
 #include "support/ServerProcess.h"
 #include "support/ServiceProcesses.h"
 

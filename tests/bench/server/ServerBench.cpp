@@ -5,11 +5,11 @@
 // Budgets: 20006 from 8 clients at >= 20,000 requests/s with p99 < 5 ms; one rank lookup < 1 ms.
 
 #include "bench/server/HttpLoad.h"
+#include "protocol/ByteMap.h"
 #include "server/GameServer.h"
 #include "server/GameService.h"
 #include "server/ServerLog.h"
 #include "server/Storage.h"
-#include "server/protocol/ByteMap.h"
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>

@@ -4,8 +4,8 @@
 
 #include "HeadlessGame.h"
 #include "RunDrive.h"
+#include "game/base/LevelSetting.h"
 #include "game/core/GameMain.h"
-#include "game/core/LevelSetting.h"
 #include "game/world/Teaching.h"
 
 #include "engine/core/GameObject.h"

@@ -3,8 +3,8 @@
 
 #include "GameApp.h"
 #include "GameScenario.h"
-#include "game/core/EventManager.h"
-#include "game/core/EventMessageArgs.h"
+#include "game/base/EventManager.h"
+#include "game/base/EventMessageArgs.h"
 #include "game/world/AutoDriver.h"
 #include "game/world/MapCtrl.h"
 #include "game/world/PlayerCtrl.h"

@@ -1,9 +1,9 @@
 #include "GameScenario.h"
 
 #include "GameApp.h"
-#include "game/core/EventKey.h"
-#include "game/core/EventManager.h"
-#include "game/core/EventMessageArgs.h"
+#include "game/base/EventKey.h"
+#include "game/base/EventManager.h"
+#include "game/base/EventMessageArgs.h"
 #include "game/data/SeveCtrl.h"
 #include "game/ui/ScreenDriver.h"
 #include "game/world/GhostPlayerCtrl.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "GameSession.h"
-#include "game/core/EventKey.h"
+#include "game/base/EventKey.h"
 #include "game/core/GameMain.h"
 #include "game/data/SeveCtrl.h"
 

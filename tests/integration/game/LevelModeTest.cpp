@@ -5,8 +5,8 @@
 
 #include "GameApp.h"
 #include "ScreenScenario.h"
+#include "game/base/GameSetting.h"
 #include "game/core/GameMain.h"
-#include "game/core/GameSetting.h"
 #include "game/data/SeveCtrl.h"
 #include "game/screens/GiftCtrl.h"
 #include "game/screens/SelectLevel.h"

@@ -5,7 +5,7 @@
 
 #include "GameApp.h"
 #include "TwoPlayerScenario.h"
-#include "game/core/EventMessageArgs.h"
+#include "game/base/EventMessageArgs.h"
 #include "game/core/GameMain.h"
 #include "game/data/SeveCtrl.h"
 #include "game/screens/RacingRules.h"

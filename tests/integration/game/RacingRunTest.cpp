@@ -2,7 +2,7 @@
 // to beat, and the finished run goes to the embedded server, whose standing comes back.
 
 #include "GameScenario.h"
-#include "game/core/EventMessageArgs.h"
+#include "game/base/EventMessageArgs.h"
 #include "game/data/SeveCtrl.h"
 #include "game/net/RacNetCtrl.h"
 #include "game/world/GhostPlayerCtrl.h"

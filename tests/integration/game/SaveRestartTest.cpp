@@ -2,8 +2,8 @@
 // program on the same directory, and the key and gift clocks over the time the game was closed.
 
 #include "GameScenario.h"
-#include "game/core/EventKey.h"
-#include "game/core/EventManager.h"
+#include "game/base/EventKey.h"
+#include "game/base/EventManager.h"
 #include "game/data/CommonTool.h"
 #include "game/data/SeveCtrl.h"
 #include "game/net/RankConnect.h"

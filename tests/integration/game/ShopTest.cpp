@@ -4,9 +4,9 @@
 
 #include "GameApp.h"
 #include "ScreenScenario.h"
+#include "game/base/GameSetting.h"
 #include "game/common/AudioMgr.h"
 #include "game/core/GameMain.h"
-#include "game/core/GameSetting.h"
 #include "game/data/SeveCtrl.h"
 #include "game/screens/SelectLevel.h"
 #include "game/screens/ShopItemCtrl.h"

@@ -2,7 +2,7 @@
 // track at its recorded speed, with the camera on it, and reports the end of its record.
 
 #include "GameScenario.h"
-#include "game/core/EventManager.h"
+#include "game/base/EventManager.h"
 #include "game/world/CameraCtrl.h"
 #include "game/world/GhostPlayerCtrl.h"
 #include "game/world/LevelMapCtrl.h"

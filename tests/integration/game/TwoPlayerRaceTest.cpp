@@ -2,7 +2,7 @@
 // of them uploads is the ghost the other one races.
 
 #include "TwoPlayerScenario.h"
-#include "game/core/EventMessageArgs.h"
+#include "game/base/EventMessageArgs.h"
 #include "game/net/RacNetCtrl.h"
 #include "game/world/GhostPlayerCtrl.h"
 #include "game/world/PlayerCtrl.h"

@@ -6,7 +6,7 @@
 // empty nickname is not sent; without a server the rank screens show empty lists and lead back.
 
 #include "TwoPlayerScenario.h"
-#include "game/core/EventMessageArgs.h"
+#include "game/base/EventMessageArgs.h"
 #include "game/net/RacNetCtrl.h"
 #include "game/net/RankConnect.h"
 #include "game/screens/ARank.h"

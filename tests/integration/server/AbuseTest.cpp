@@ -3,8 +3,8 @@
 // connections, while a good client plays. The good client must not notice; afterwards the server
 // must be back where it started.
 
-#include "server/protocol/ByteMap.h"
-#include "server/protocol/Nrbf.h"
+#include "protocol/ByteMap.h"
+#include "protocol/Nrbf.h"
 #include "support/ServerProcess.h"
 
 #include <gtest/gtest.h>

@@ -15,7 +15,7 @@
 #include "game/net/IcTeskConfig.h"
 #include "game/net/IcTeskMessage.h"
 #include "game/screens/RewardedAd.h"
-#include "server/protocol/ByteMap.h"
+#include "protocol/ByteMap.h"
 
 #include "engine/assets/Assets.h"
 #include "engine/assets/TextAsset.h"

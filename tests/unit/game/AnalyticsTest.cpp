@@ -7,7 +7,7 @@
 #include "game/net/IcEvents.h"
 #include "game/net/IcTeskMessage.h"
 #include "game/net/IcTeskMgr.h"
-#include "server/protocol/ByteMap.h"
+#include "protocol/ByteMap.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Loop.h"

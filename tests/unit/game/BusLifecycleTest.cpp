@@ -1,4 +1,4 @@
-#include "game/core/EventManager.h"
+#include "game/base/EventManager.h"
 
 #include "engine/core/Loop.h"
 #include "engine/core/Scene.h"

@@ -1,8 +1,8 @@
 // The shipped sounds, music loops, country flags and reward pictures: every name the game plays,
 // every country the country screen lists and every prize the award pop-up shows must load from
 // the real assets folder.
+#include "game/base/LanguageSetting.h"
 #include "game/core/GameMain.h"
-#include "game/core/LanguageSetting.h"
 #include "game/screens/UI_Award.h"
 
 #include "engine/assets/Assets.h"

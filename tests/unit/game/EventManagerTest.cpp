@@ -1,8 +1,8 @@
-#include "game/core/EventManager.h"
+#include "game/base/EventManager.h"
 
 #include "LogCapture.h"
-#include "game/core/EventKey.h"
-#include "game/core/EventMessageArgs.h"
+#include "game/base/EventKey.h"
+#include "game/base/EventMessageArgs.h"
 
 #include <gtest/gtest.h>
 

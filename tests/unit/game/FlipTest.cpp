@@ -1,8 +1,8 @@
 // Flip scoring on the endless and racing play screens, and the pulse effects.
 
 #include "PropWorld.h"
-#include "game/core/EventManager.h"
-#include "game/core/EventMessageArgs.h"
+#include "game/base/EventManager.h"
+#include "game/base/EventMessageArgs.h"
 #include "game/core/GameMain.h"
 #include "game/data/TaskCtrl.h"
 #include "game/world/RetateReduce.h"

@@ -1,11 +1,11 @@
 #include "game/core/GameMain.h"
 
 #include "game/ads/ADCenter.h"
-#include "game/core/CarSetting.h"
-#include "game/core/GameSetting.h"
-#include "game/core/LevelSetting.h"
+#include "game/base/CarSetting.h"
+#include "game/base/GameSetting.h"
+#include "game/base/LevelSetting.h"
 #include "game/data/SeveCtrl.h"
-#include "server/protocol/Tumbrax.h"
+#include "protocol/Tumbrax.h"
 
 #include "engine/core/DateTime.h"
 #include "engine/core/GameObject.h"

@@ -1,5 +1,5 @@
 #include "UiTestKit.h"
-#include "game/ui/Language.h"
+#include "game/base/Language.h"
 #include "game/ui/LanguageCtrl.h"
 #include "game/ui/LanguageFontChange.h"
 

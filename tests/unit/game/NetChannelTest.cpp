@@ -3,7 +3,7 @@
 #include "game/net/JsonMessage.h"
 #include "game/net/NetMgr.h"
 #include "game/net/WebChannel.h"
-#include "server/protocol/ByteMap.h"
+#include "protocol/ByteMap.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "game/net/MessageID.h"
 #include "game/net/NetMgr.h"
 #include "game/net/RankConnect.h"
-#include "server/protocol/ByteMap.h"
+#include "protocol/ByteMap.h"
 
 #include <gtest/gtest.h>
 

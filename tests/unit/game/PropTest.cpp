@@ -2,9 +2,9 @@
 
 #include "LogCapture.h"
 #include "PropWorld.h"
+#include "game/base/CarSetting.h"
+#include "game/base/LevelSetting.h"
 #include "game/common/AudioMgr.h"
-#include "game/core/CarSetting.h"
-#include "game/core/LevelSetting.h"
 #include "game/data/SeveCtrl.h"
 #include "game/world/DynamicMapCtrl.h"
 #include "game/world/PingPong.h"

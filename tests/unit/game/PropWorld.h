@@ -1,10 +1,10 @@
 #pragma once
 
-#include "game/core/EndlessSetting.h"
-#include "game/core/EventManager.h"
-#include "game/core/EventMessageArgs.h"
+#include "game/base/EndlessSetting.h"
+#include "game/base/EventManager.h"
+#include "game/base/EventMessageArgs.h"
+#include "game/base/GameSetting.h"
 #include "game/core/GameMain.h"
-#include "game/core/GameSetting.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Loop.h"

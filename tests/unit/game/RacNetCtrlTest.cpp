@@ -4,7 +4,7 @@
 #include "LoopbackHttp.h"
 #include "NetTestDir.h"
 #include "game/data/CommonTool.h"
-#include "server/protocol/Nrbf.h"
+#include "protocol/Nrbf.h"
 
 #include <gtest/gtest.h>
 

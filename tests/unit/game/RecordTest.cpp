@@ -1,6 +1,6 @@
 #include "LogCapture.h"
 #include "NetTestDir.h"
-#include "game/core/EventManager.h"
+#include "game/base/EventManager.h"
 #include "game/core/GameMain.h"
 #include "game/world/CarComponents.h"
 #include "game/world/GhostPlayerCtrl.h"
@@ -9,7 +9,7 @@
 #include "game/world/RecordFile.h"
 #include "game/world/Teaching.h"
 #include "game/world/WheelCtrl.h"
-#include "server/protocol/Nrbf.h"
+#include "protocol/Nrbf.h"
 
 #include "engine/assets/Assets.h"
 #include "engine/core/Clock.h"

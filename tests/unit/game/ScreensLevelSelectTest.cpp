@@ -2,8 +2,8 @@
 // star pop-up, opened through the screen manager from their shipped templates. With
 // HALVEX_SCREENSHOT_DIR set, pictures of both are drawn headless into that folder.
 #include "LevelScreensKit.h"
-#include "game/core/EventManager.h"
-#include "game/core/EventMessageArgs.h"
+#include "game/base/EventManager.h"
+#include "game/base/EventMessageArgs.h"
 #include "game/screens/GiftCtrl.h"
 #include "game/screens/ScrollDa.h"
 #include "game/screens/ScrollItem.h"

@@ -1,10 +1,10 @@
 // The teaching video viewer, opened through the screen manager from its shipped template, driven
 // by the run events and by button name; the screens it leads to are stand-ins opened by path.
 #include "ScreenTestKit.h"
-#include "game/core/EventManager.h"
+#include "game/base/EventManager.h"
+#include "game/base/GameSetting.h"
+#include "game/base/LevelSetting.h"
 #include "game/core/GameMain.h"
-#include "game/core/GameSetting.h"
-#include "game/core/LevelSetting.h"
 #include "game/data/SeveCtrl.h"
 #include "game/screens/ScreenComponents.h"
 #include "game/screens/UI_Look.h"

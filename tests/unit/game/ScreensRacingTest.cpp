@@ -3,11 +3,11 @@
 // finish kept and compared with the best, the ghost distance, the panels and the keys a try
 // costs; the race buttons of the selection; and the time and clock rules underneath.
 #include "ScreenTestKit.h"
-#include "game/core/EventManager.h"
-#include "game/core/EventMessageArgs.h"
+#include "game/base/EventManager.h"
+#include "game/base/EventMessageArgs.h"
+#include "game/base/GameSetting.h"
+#include "game/base/LevelSetting.h"
 #include "game/core/GameMain.h"
-#include "game/core/GameSetting.h"
-#include "game/core/LevelSetting.h"
 #include "game/data/SeveCtrl.h"
 #include "game/screens/RacingRules.h"
 #include "game/screens/ScrollItemRacing.h"

@@ -2,10 +2,10 @@
 
 #include "LogCapture.h"
 #include "LoopbackHttp.h"
-#include "game/core/CarSetting.h"
+#include "game/base/CarSetting.h"
+#include "game/base/GameSetting.h"
+#include "game/base/LevelSetting.h"
 #include "game/core/GameMain.h"
-#include "game/core/GameSetting.h"
-#include "game/core/LevelSetting.h"
 #include "game/data/RangeNick.h"
 #include "game/net/NetMgr.h"
 #include "game/net/RankConnect.h"

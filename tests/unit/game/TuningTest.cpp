@@ -1,10 +1,10 @@
 #include "LogCapture.h"
-#include "game/core/CarSetting.h"
-#include "game/core/EndlessSetting.h"
-#include "game/core/GameSetting.h"
-#include "game/core/LanguageSetting.h"
-#include "game/core/LevelSetting.h"
-#include "game/core/Task.h"
+#include "game/base/CarSetting.h"
+#include "game/base/EndlessSetting.h"
+#include "game/base/GameSetting.h"
+#include "game/base/LanguageSetting.h"
+#include "game/base/LevelSetting.h"
+#include "game/base/Task.h"
 
 #include "engine/assets/Assets.h"
 

@@ -2,8 +2,8 @@
 
 #include "LogCapture.h"
 #include "UiTestKit.h"
+#include "game/base/EventManager.h"
 #include "game/common/XDebug.h"
-#include "game/core/EventManager.h"
 #include "game/ui/LoadWindow.h"
 #include "game/ui/ScreenDriver.h"
 #include "game/ui/UIBase.h"

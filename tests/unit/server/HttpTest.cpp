@@ -1,9 +1,9 @@
+#include "protocol/ByteMap.h"
+#include "protocol/Nrbf.h"
 #include "server/GameServer.h"
 #include "server/HttpFront.h"
 #include "server/Storage.h"
 #include "server/WorkPool.h"
-#include "server/protocol/ByteMap.h"
-#include "server/protocol/Nrbf.h"
 #include "support/RawHttp.h"
 #include "unit/server/Named.h"
 

@@ -1,8 +1,8 @@
+#include "protocol/ByteMap.h"
+#include "protocol/Nrbf.h"
 #include "server/GameService.h"
 #include "server/Storage.h"
 #include "server/Validation.h"
-#include "server/protocol/ByteMap.h"
-#include "server/protocol/Nrbf.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,6 +1,6 @@
-#include "game/core/LevelSetting.h"
+#include "game/base/LevelSetting.h"
 
-#include "game/core/SettingAsset.h"
+#include "game/base/SettingAsset.h"
 
 namespace {
 

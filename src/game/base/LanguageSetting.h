@@ -1,10 +1,10 @@
 #pragma once
 
-#include "game/core/CarSetting.h"
-#include "game/core/GameSetting.h"
-#include "game/core/SettingFont.h"
-#include "game/core/Task.h"
-#include "game/ui/Language.h"
+#include "game/base/CarSetting.h"
+#include "game/base/GameSetting.h"
+#include "game/base/Language.h"
+#include "game/base/SettingFont.h"
+#include "game/base/Task.h"
 
 #include "engine/core/Fields.h"
 

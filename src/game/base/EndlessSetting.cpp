@@ -1,6 +1,6 @@
-#include "game/core/EndlessSetting.h"
+#include "game/base/EndlessSetting.h"
 
-#include "game/core/SettingAsset.h"
+#include "game/base/SettingAsset.h"
 
 std::shared_ptr<EndlessSetting> EndlessSetting::LoadAsset(const std::filesystem::path& file,
                                                           std::string& error) {

@@ -1,6 +1,6 @@
-#include "game/core/CarSetting.h"
+#include "game/base/CarSetting.h"
 
-#include "game/core/SettingAsset.h"
+#include "game/base/SettingAsset.h"
 
 std::shared_ptr<CarSetting> CarSetting::LoadAsset(const std::filesystem::path& file, std::string& error) {
     return SettingAsset::Load<CarSetting>(

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "game/core/EventHandler.h"
-#include "game/core/EventKey.h"
-#include "game/core/EventMessageArgs.h"
+#include "game/base/EventHandler.h"
+#include "game/base/EventKey.h"
+#include "game/base/EventMessageArgs.h"
 
 #include <cstddef>
 #include <type_traits>

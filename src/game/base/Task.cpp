@@ -1,6 +1,6 @@
-#include "game/core/Task.h"
+#include "game/base/Task.h"
 
-#include "game/core/SettingAsset.h"
+#include "game/base/SettingAsset.h"
 
 std::shared_ptr<Task> Task::LoadAsset(const std::filesystem::path& file, std::string& error) {
     return SettingAsset::Load<Task>(file, error,

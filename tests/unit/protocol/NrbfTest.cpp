@@ -1,6 +1,6 @@
-#include "server/protocol/Nrbf.h"
+#include "protocol/Nrbf.h"
 
-#include "unit/server/NrbfBytes.h"
+#include "unit/protocol/NrbfBytes.h"
 
 #include <gtest/gtest.h>
 

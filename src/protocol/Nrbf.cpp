@@ -1,4 +1,4 @@
-#include "server/protocol/Nrbf.h"
+#include "protocol/Nrbf.h"
 
 #include <array>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "game/core/LanguageSetting.h"
+#include "game/base/LanguageSetting.h"
 
-#include "game/core/SettingAsset.h"
+#include "game/base/SettingAsset.h"
 
 #include "engine/core/Log.h"
 

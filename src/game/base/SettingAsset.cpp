@@ -1,4 +1,4 @@
-#include "game/core/SettingAsset.h"
+#include "game/base/SettingAsset.h"
 
 #include "engine/assets/JsonAsset.h"
 

@@ -1,6 +1,6 @@
-#include "game/core/GameSetting.h"
+#include "game/base/GameSetting.h"
 
-#include "game/core/SettingAsset.h"
+#include "game/base/SettingAsset.h"
 
 std::shared_ptr<GameSetting> GameSetting::LoadAsset(const std::filesystem::path& file, std::string& error) {
     return SettingAsset::Load<GameSetting>(

@@ -1,4 +1,4 @@
-#include "game/net/OnlineEndpoints.h"
+#include "OnlineEndpoints.h"
 
 #include "game/data/GameConst.h"
 #include "server/GameServer.h"

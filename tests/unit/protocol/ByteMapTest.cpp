@@ -1,6 +1,6 @@
-#include "server/protocol/ByteMap.h"
+#include "protocol/ByteMap.h"
 
-#include "server/protocol/MessageId.h"
+#include "protocol/MessageId.h"
 
 #include <gtest/gtest.h>
 

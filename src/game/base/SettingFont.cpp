@@ -1,4 +1,4 @@
-#include "game/core/SettingFont.h"
+#include "game/base/SettingFont.h"
 
 #include "engine/core/Log.h"
 

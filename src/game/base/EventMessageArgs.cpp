@@ -1,4 +1,4 @@
-#include "game/core/EventMessageArgs.h"
+#include "game/base/EventMessageArgs.h"
 
 EventMessageArgs::EventMessageArgs() : messages(std::make_shared<MessageMap>()) {}
 
