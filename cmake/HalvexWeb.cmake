@@ -3,12 +3,10 @@
 # Debian's sources (HALVEX_WEB_SYSROOT); Emscripten's own ports cannot be used (its cache is frozen).
 #
 # Built so far: the engine libraries, the wire protocol, the ad network SDK, the game library
-# but for its libcurl channel, and the sandbox page (halvex-sandbox.html with its .js, .wasm and
-# the assets as a .data package). Not yet built, and what each needs:
-# - the game library and halvex.html: the message channel and analytics post over libcurl
-#   (src/game/net/WebChannel.cpp), which needs a client over the browser's fetch
-#   (emscripten_fetch) behind the same channel interface (the MD5 of the machine id comes from
-#   libcrypto, which setup-web builds for wasm);
+# (its message channel and analytics post through the browser's fetch), and the sandbox page
+# (halvex-sandbox.html with its .js, .wasm and the assets as a .data package). Not yet built, and
+# what each needs:
+# - halvex.html: the game's set-up and a page main;
 # - the embedded server: src/server runs its HTTP front on threads and sockets (cpp-httplib) and
 #   links libpq and hiredis; the page needs the server library without its front, reached through
 #   an in-process channel, with SQLite storage;
@@ -71,14 +69,17 @@ add_subdirectory(src/engine)
 add_subdirectory(src/sdk)
 add_subdirectory(src/server)
 
-# The game library compiles for the page but for net/WebChannel.cpp, whose libcurl a page lacks
-# (see the list at the top). Nothing links it yet; the empty targets stand for what it links on
-# the desktop, so that its folder configures unchanged.
+# The game library's message channel posts through the browser's fetch in the page
+# (net/WebChannelFetch.cpp) instead of libcurl. The embedded server is not in the page yet (see the
+# list at the top): the empty targets stand for what the library links on the desktop, so that its
+# folder configures unchanged.
 add_library(CURL::libcurl INTERFACE IMPORTED)
 add_library(halvex_server INTERFACE)
 add_subdirectory(src/game)
-set_source_files_properties("${PROJECT_SOURCE_DIR}/src/game/net/WebChannel.cpp" DIRECTORY src/game
+set_source_files_properties("${PROJECT_SOURCE_DIR}/src/game/net/WebChannelCurl.cpp" DIRECTORY src/game
     PROPERTIES HEADER_FILE_ONLY ON)
+target_sources(halvex_game PRIVATE "${PROJECT_SOURCE_DIR}/src/game/net/WebChannelFetch.cpp")
+target_link_options(halvex_game INTERFACE "-sFETCH=1")
 
 # The fonts the page's data package carries, at the paths Debian installs them to.
 set(HALVEX_WEB_FONTS

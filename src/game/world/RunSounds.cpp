@@ -50,7 +50,7 @@ void RunSounds::Awake() {
         return;
     }
     m_registered = true;
-    EventManager::RegisterEvent("PLAYERISLOAD", this, &RunSounds::Start);
+    EventManager::RegisterEvent("PLAYERISLOAD", this, &RunSounds::StartEngine);
     EventManager::RegisterEvent("GAMEOVER", this, &RunSounds::Crash);
     EventManager::RegisterEvent("SUCCESS", this, &RunSounds::Finish);
     EventManager::RegisterEvent("ROTATE", this, &RunSounds::Turn);
@@ -61,7 +61,7 @@ void RunSounds::Unregister() {
         return;
     }
     m_registered = false;
-    EventManager::UnRegisterEvent("PLAYERISLOAD", this, &RunSounds::Start);
+    EventManager::UnRegisterEvent("PLAYERISLOAD", this, &RunSounds::StartEngine);
     EventManager::UnRegisterEvent("GAMEOVER", this, &RunSounds::Crash);
     EventManager::UnRegisterEvent("SUCCESS", this, &RunSounds::Finish);
     EventManager::UnRegisterEvent("ROTATE", this, &RunSounds::Turn);
@@ -82,7 +82,7 @@ void RunSounds::Play(const char* name) {
     }
 }
 
-void RunSounds::Start(EventMessageArgs*) {
+void RunSounds::StartEngine(EventMessageArgs*) {
     // Only a car the player drives has an engine; a teaching replay's ghost glides silently.
     const GameMain* main = GameMain::Ins;
     const engine::GameObject* car = main ? main->CurrPlayer.Get() : nullptr;
