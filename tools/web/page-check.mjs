@@ -51,10 +51,14 @@ const browser = spawn(process.env.HALVEX_CHROMIUM || "chromium", [...args, "abou
 
 let failed = false;
 const finish = (code) => {
-  browser.kill();
   server.close();
-  fs.rmSync(profile, { recursive: true, force: true });
-  process.exit(code);
+  // The profile is removed once Chromium has exited (its helpers a moment later): until then
+  // they still write there.
+  browser.once("exit", () => {
+    fs.rmSync(profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+    process.exit(code);
+  });
+  browser.kill();
 };
 const timer = setTimeout(() => {
   console.error("page-check: no answer within 60 s");
