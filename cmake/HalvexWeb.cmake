@@ -10,9 +10,8 @@
 # - the embedded server: src/server runs its HTTP front on threads and sockets (Boost.Asio) and
 #   links libpq and hiredis; the page needs the server library without its front, reached through
 #   an in-process channel, with SQLite storage. Until then the page's server never starts
-#   (src/apps/web/NoGameServer.cpp) and online services are off;
-# - stored settings: SQLite works in the page's memory file system; surviving a reload needs the
-#   data folder on IDBFS, synchronised after each write.
+#   (src/apps/web/NoGameServer.cpp) and online services are off.
+# The data folder (stored settings) is on IDBFS, written back after each change (pre.js).
 
 set(HALVEX_WEB_SYSROOT "${PROJECT_SOURCE_DIR}/build/web-deps/sysroot" CACHE PATH
     "The libraries built for wasm by scripts/setup-web")
@@ -106,7 +105,8 @@ function(halvex_web_page target)
         # SDL's audio calls these library functions from JavaScript (Emscripten's SDL port would
         # add them); a file, as make and the shell would take the $ signs
         "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${PROJECT_SOURCE_DIR}/src/apps/web/library-funcs.json"
-        "-sMIN_WEBGL_VERSION=2" "-sMAX_WEBGL_VERSION=2")
+        "-sMIN_WEBGL_VERSION=2" "-sMAX_WEBGL_VERSION=2"
+        "-lidbfs.js") # the data folder in IndexedDB (pre.js)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
         "${PROJECT_SOURCE_DIR}/src/apps/web/pre.js" "${PROJECT_SOURCE_DIR}/src/apps/web/shell.html"
         "${PROJECT_SOURCE_DIR}/src/apps/web/library-funcs.json")
