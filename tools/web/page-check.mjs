@@ -50,18 +50,29 @@ const args = [
 if (process.getuid?.() === 0) {
   args.push("--no-sandbox");
 }
-const browser = spawn(process.env.HALVEX_CHROMIUM || "chromium", [...args, "about:blank"], { stdio: "ignore" });
+// In a process group of its own, so that its helper processes end with it.
+const browser = spawn(process.env.HALVEX_CHROMIUM || "chromium", [...args, "about:blank"], {
+  stdio: "ignore",
+  detached: true,
+});
 
 let failed = false;
 const finish = (code) => {
   server.close();
-  // The profile is removed once Chromium has exited (its helpers a moment later): until then
-  // they still write there.
+  // The profile is removed once Chromium and its helpers have exited: until then they write there.
   browser.once("exit", () => {
-    fs.rmSync(profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+    try {
+      fs.rmSync(profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+    } catch (error) {
+      console.error(`page-check: the browser profile ${profile} is left behind: ${error.message}`);
+    }
     process.exit(code);
   });
-  browser.kill();
+  try {
+    process.kill(-browser.pid, "SIGTERM");
+  } catch {
+    browser.kill();
+  }
 };
 const timer = setTimeout(() => {
   console.error("page-check: no answer within 60 s");

@@ -42,9 +42,6 @@ void WebChannel::FetchDone(void* request) {
     } else if (fetch.status >= 200 && fetch.status < 300 && fetch.data) {
         ss->reply.assign(fetch.data, fetch.data + fetch.numBytes);
     }
-    const std::size_t n = strnlen(fetch.statusText, sizeof(fetch.statusText));
-    ss->errorText.assign(fetch.statusText, fetch.statusText + n);
-    ss->errorText.push_back('\0');
 }
 
 void WebChannel::StartTransfer(SendStruct& ss, bool post, double timeout) {
@@ -84,11 +81,11 @@ std::string WebChannel::TransferError(const SendStruct& ss, long& status) {
     if (status != 0) {
         return {}; // an answer came; its status decides
     }
-    // No answer: the network, a time-out, or an origin the server does not allow.
-    if (!ss.errorText.empty() && ss.errorText[0] != '\0') {
+    // No answer; the browser tells no more (its status text is left over from elsewhere).
+    if (!ss.errorText.empty()) {
         return ss.errorText.data();
     }
-    return "no answer";
+    return "no answer (unreachable, timed out, or refused for this page's origin)";
 }
 
 } // namespace OrvelBasic::Common
