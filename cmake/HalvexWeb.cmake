@@ -2,20 +2,16 @@
 # `cmake --build --preset web`. Every library comes from the sysroot that setup-web builds from
 # Debian's sources (HALVEX_WEB_SYSROOT); Emscripten's own ports cannot be used (its cache is frozen).
 #
-# Built so far: the engine libraries, the wire protocol, the ad network SDK, the game library
-# but for its libcurl channel, and the sandbox page (halvex-sandbox.html with its .js, .wasm and
-# the assets as a .data package). Not yet built, and what each needs:
-# - the game library and halvex.html: the message channel and analytics post over libcurl
-#   (src/game/net/WebChannel.cpp), which needs a client over the browser's fetch
-#   (emscripten_fetch) behind the same channel interface (the MD5 of the machine id comes from
-#   libcrypto, which setup-web builds for wasm);
-# - the embedded server: src/server runs its HTTP front on threads and sockets (cpp-httplib) and
+# Built: the engine libraries, the wire protocol, the ad network SDK (its events delivered by a
+# browser timer: a page without -pthread has no worker thread), the game library (its message
+# channel and analytics post through the browser's fetch), the sandbox page (halvex-sandbox.html)
+# and the game (halvex.html), each with its .js, .wasm and the assets as a .data package. Not yet
+# built, and what each needs:
+# - the embedded server: src/server runs its HTTP front on threads and sockets (Boost.Asio) and
 #   links libpq and hiredis; the page needs the server library without its front, reached through
-#   an in-process channel, with SQLite storage;
-# - stored settings: SQLite works in the page's memory file system; surviving a reload needs the
-#   data folder on IDBFS, synchronised after each write;
-# - the stand-in ad network delivers its events on a thread of its own (std::thread), which a
-#   page without -pthread cannot start: it compiles, and needs a main-thread delivery there.
+#   an in-process channel, with SQLite storage. Until then the page's server never starts
+#   (src/apps/web/NoGameServer.cpp) and online services are off.
+# The data folder (stored settings) is on IDBFS, written back after each change (pre.js).
 
 set(HALVEX_WEB_SYSROOT "${PROJECT_SOURCE_DIR}/build/web-deps/sysroot" CACHE PATH
     "The libraries built for wasm by scripts/setup-web")
@@ -71,17 +67,22 @@ add_subdirectory(src/engine)
 add_subdirectory(src/sdk)
 add_subdirectory(src/protocol)
 
-# The game library compiles for the page but for net/WebChannel.cpp, whose libcurl a page lacks
-# (see the list at the top). Nothing links it yet; the empty target stands for the libcurl it links
-# on the desktop, so that its folder configures unchanged.
+# The game library's message channel posts through the browser's fetch in the page
+# (net/WebChannelFetch.cpp) instead of libcurl. The embedded server is not in the page yet (see the
+# list at the top): an empty libcurl and a server that never starts (src/apps/web/NoGameServer.cpp)
+# stand for what the library links on the desktop, so that its folder configures unchanged.
 add_library(CURL::libcurl INTERFACE IMPORTED)
+add_library(halvex_server STATIC "${PROJECT_SOURCE_DIR}/src/apps/web/NoGameServer.cpp")
+target_include_directories(halvex_server PUBLIC "${PROJECT_SOURCE_DIR}/src")
 add_subdirectory(src/game)
-set_source_files_properties("${PROJECT_SOURCE_DIR}/src/game/net/WebChannel.cpp" DIRECTORY src/game
+set_source_files_properties("${PROJECT_SOURCE_DIR}/src/game/net/WebChannelCurl.cpp" DIRECTORY src/game
     PROPERTIES HEADER_FILE_ONLY ON)
+target_sources(halvex_game PRIVATE "${PROJECT_SOURCE_DIR}/src/game/net/WebChannelFetch.cpp")
+target_link_options(halvex_game INTERFACE "-sFETCH=1")
 
 # The fonts the page's data package carries, at the paths Debian installs them to.
 set(HALVEX_WEB_FONTS
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf;/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"
     CACHE STRING "Font files packed into the page's data, at the same paths")
 
 # halvex_web_page(<target>): the target becomes <target>.html, .js, .wasm and .data (the assets
@@ -104,11 +105,15 @@ function(halvex_web_page target)
         # SDL's audio calls these library functions from JavaScript (Emscripten's SDL port would
         # add them); a file, as make and the shell would take the $ signs
         "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${PROJECT_SOURCE_DIR}/src/apps/web/library-funcs.json"
-        "-sMIN_WEBGL_VERSION=2" "-sMAX_WEBGL_VERSION=2")
+        "-sMIN_WEBGL_VERSION=2" "-sMAX_WEBGL_VERSION=2"
+        "-lidbfs.js") # the data folder in IndexedDB (pre.js)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
         "${PROJECT_SOURCE_DIR}/src/apps/web/pre.js" "${PROJECT_SOURCE_DIR}/src/apps/web/shell.html"
         "${PROJECT_SOURCE_DIR}/src/apps/web/library-funcs.json")
 endfunction()
 
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/src/apps")
+# The game's set-up library (halvex_app), which halvex.html links; the desktop program's own
+# target there stays out of the build (the page has its own main, src/apps/web/GamePage.cpp).
+add_subdirectory(src/apps/game EXCLUDE_FROM_ALL)
 add_subdirectory(src/apps/web)

@@ -1,5 +1,9 @@
 #include "sdk/AdNetwork.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/eventloop.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <type_traits>
@@ -48,7 +52,13 @@ const char* KindName(AdKind kind) {
 } // namespace
 
 AdNetwork::AdNetwork(NetworkSettings settings) : m_settings(std::move(settings)), m_rng(m_settings.seed) {
+#ifdef __EMSCRIPTEN__
+    // A page has one thread: a browser timer delivers the due events between its frames.
+    m_pageTimer = emscripten_set_interval([](void* self) { static_cast<AdNetwork*>(self)->DeliverDue(); },
+                                          kPageTimerMs, this);
+#else
     m_worker = std::thread([this] { WorkerLoop(); });
+#endif
 }
 
 AdNetwork::~AdNetwork() {
@@ -369,6 +379,12 @@ void AdNetwork::Shutdown() {
         m_active.reset();
     }
     m_wake.notify_all();
+#ifdef __EMSCRIPTEN__
+    if (m_pageTimer != 0) {
+        emscripten_clear_interval(m_pageTimer);
+        m_pageTimer = 0;
+    }
+#endif
     if (m_worker.joinable() && m_worker.get_id() != std::this_thread::get_id()) {
         m_worker.join();
     }
@@ -421,6 +437,13 @@ std::vector<NativeCampaign> AdNetwork::PickCampaigns(std::size_t count) {
     return out;
 }
 
+std::vector<AdNetwork::Event>::iterator AdNetwork::Earliest() {
+    // Earliest due first; equal times keep the order of posting.
+    return std::min_element(m_queue.begin(), m_queue.end(), [](const Event& a, const Event& b) {
+        return a.due != b.due ? a.due < b.due : a.seq < b.seq;
+    });
+}
+
 void AdNetwork::WorkerLoop() {
     std::unique_lock lock(m_state);
     while (!m_stopping) {
@@ -428,10 +451,7 @@ void AdNetwork::WorkerLoop() {
             m_wake.wait(lock);
             continue;
         }
-        // Earliest due first; equal times keep the order of posting.
-        auto next = std::min_element(m_queue.begin(), m_queue.end(), [](const Event& a, const Event& b) {
-            return a.due != b.due ? a.due < b.due : a.seq < b.seq;
-        });
+        auto next = Earliest();
         if (next->due > Clock::now()) {
             // A copy: the queue may grow (and move its events) while the lock is released.
             const Clock::time_point due = next->due;
@@ -440,21 +460,36 @@ void AdNetwork::WorkerLoop() {
         }
         const std::uint64_t seq = next->seq;
         lock.unlock();
-        {
-            // Dispatch lock first, then state, the same order as the removal calls use.
-            std::lock_guard dispatch(m_dispatch);
-            std::unique_lock relock(m_state);
-            auto it =
-                std::find_if(m_queue.begin(), m_queue.end(), [&](const Event& e) { return e.seq == seq; });
-            // The event may have been dropped meanwhile (unit unregistered, shutdown).
-            if (it != m_queue.end() && !m_stopping) {
-                Event event = std::move(*it);
-                m_queue.erase(it);
-                relock.unlock();
-                Deliver(event);
-            }
-        }
+        DeliverPosted(seq);
         lock.lock();
+    }
+}
+
+void AdNetwork::DeliverDue() {
+    for (;;) {
+        std::uint64_t seq = 0;
+        {
+            std::lock_guard lock(m_state);
+            if (m_stopping || m_queue.empty() || Earliest()->due > Clock::now()) {
+                return;
+            }
+            seq = Earliest()->seq;
+        }
+        DeliverPosted(seq);
+    }
+}
+
+void AdNetwork::DeliverPosted(std::uint64_t seq) {
+    // Dispatch lock first, then state, the same order as the removal calls use.
+    std::lock_guard dispatch(m_dispatch);
+    std::unique_lock lock(m_state);
+    auto it = std::find_if(m_queue.begin(), m_queue.end(), [&](const Event& e) { return e.seq == seq; });
+    // The event may have been dropped meanwhile (unit unregistered, shutdown).
+    if (it != m_queue.end() && !m_stopping) {
+        Event event = std::move(*it);
+        m_queue.erase(it);
+        lock.unlock();
+        Deliver(event);
     }
 }
 

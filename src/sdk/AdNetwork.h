@@ -129,7 +129,11 @@ private:
     /// An event for a unit, carrying its current generation (0 for an unknown unit).
     Event UnitEvent(AdKind kind, const std::string& unitId, EventType type) const; // caller holds m_state
     void Post(Event event, int delayMs);                                           // caller holds m_state
+    std::vector<Event>::iterator Earliest(); // the next event due; caller holds m_state, queue not empty
     void WorkerLoop();
+    /// Delivers every event due now on the caller's thread (the page's timer; no worker there).
+    void DeliverDue();
+    void DeliverPosted(std::uint64_t seq); // the posted event `seq`, unless dropped; caller holds nothing
     void Deliver(Event& event);
     void Log(const std::string& text) const;                      // caller holds m_state
     std::vector<NativeCampaign> PickCampaigns(std::size_t count); // caller holds m_state
@@ -151,6 +155,8 @@ private:
     std::vector<NativeListener*> m_nativeListeners;
     std::optional<ActiveAd> m_active;
     std::thread m_worker;
+    static constexpr double kPageTimerMs = 15; // how often the page's timer delivers
+    long m_pageTimer = 0;                      // the page's timer (no worker thread there)
 };
 
 } // namespace halvex::sdk

@@ -5,6 +5,9 @@
 //   node --experimental-websocket tools/web/page-check.mjs DIR PAGE.html SHOT.png [FRAMES] [hold]
 //
 // With "hold", a finger is put on the middle of the page after the first frame and kept there.
+// With "reload", the page is reloaded once FRAMES frames were drawn (and the data folder written
+// back), and run again to FRAMES frames: the data folder's files are listed before and after, and
+// the check fails when one is missing after the reload. The screenshot is of the reloaded page.
 // DIR is served on a free loopback port. Chromium is found on PATH (or HALVEX_CHROMIUM).
 // Exit code 0 when FRAMES frames (default 120) were drawn within 60 s, else 1.
 
@@ -47,14 +50,29 @@ const args = [
 if (process.getuid?.() === 0) {
   args.push("--no-sandbox");
 }
-const browser = spawn(process.env.HALVEX_CHROMIUM || "chromium", [...args, "about:blank"], { stdio: "ignore" });
+// In a process group of its own, so that its helper processes end with it.
+const browser = spawn(process.env.HALVEX_CHROMIUM || "chromium", [...args, "about:blank"], {
+  stdio: "ignore",
+  detached: true,
+});
 
 let failed = false;
 const finish = (code) => {
-  browser.kill();
   server.close();
-  fs.rmSync(profile, { recursive: true, force: true });
-  process.exit(code);
+  // The profile is removed once Chromium and its helpers have exited: until then they write there.
+  browser.once("exit", () => {
+    try {
+      fs.rmSync(profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+    } catch (error) {
+      console.error(`page-check: the browser profile ${profile} is left behind: ${error.message}`);
+    }
+    process.exit(code);
+  });
+  try {
+    process.kill(-browser.pid, "SIGTERM");
+  } catch {
+    browser.kill();
+  }
 };
 const timer = setTimeout(() => {
   console.error("page-check: no answer within 60 s");
@@ -98,22 +116,58 @@ await send("Emulation.setDeviceMetricsOverride", { width: 412, height: 915, devi
 await send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
 await send("Page.navigate", { url });
 
-let stats = null;
-let held = false;
-while (!failed) {
+// The data folder's files (name: "bytes, FNV-1a of the content"), read in the page's file system.
+const listDataDir = async () => {
   const r = await send("Runtime.evaluate", {
-    expression: "typeof Module !== 'undefined' && Module.halvexStats ? JSON.stringify(Module.halvexStats) : null",
+    expression: `(() => { const out = {}; const walk = (dir) => { for (const name of FS.readdir(dir)) {
+      if (name === "." || name === "..") continue; const p = dir + "/" + name; const st = FS.stat(p);
+      if (FS.isDir(st.mode)) { walk(p); continue; } let h = 0x811c9dc5; for (const b of FS.readFile(p)) h = Math.imul(h ^ b, 0x1000193) >>> 0;
+      out[p] = st.size + " bytes, fnv " + h.toString(16); } }; walk(ENV.HALVEX_DATA_DIR); return JSON.stringify(out); })()`,
     returnByValue: true,
   });
-  stats = r.result.value ? JSON.parse(r.result.value) : null;
-  if (stats && stats.frames >= wantFrames) {
-    break;
+  return JSON.parse(r.result.value);
+};
+
+const runToFrames = async (hold) => {
+  let stats = null;
+  let held = false;
+  while (!failed) {
+    const r = await send("Runtime.evaluate", {
+      expression: "typeof Module !== 'undefined' && Module.halvexStats ? JSON.stringify(Module.halvexStats) : null",
+      returnByValue: true,
+    });
+    stats = r.result.value ? JSON.parse(r.result.value) : null;
+    if (stats && stats.frames >= wantFrames) {
+      break;
+    }
+    if (stats && stats.frames > 0 && hold && !held) {
+      held = true;
+      await send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x: 206, y: 457, id: 1 }] });
+    }
+    await new Promise((ok) => setTimeout(ok, 100));
   }
-  if (stats && stats.frames > 0 && mode === "hold" && !held) {
-    held = true;
-    await send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x: 206, y: 457, id: 1 }] });
+  return stats;
+};
+
+let stats = await runToFrames(mode === "hold");
+if (!failed && mode === "reload") {
+  // Lets the write-back after the last change finish before the page goes.
+  await new Promise((ok) => setTimeout(ok, 1000));
+  const before = await listDataDir();
+  await send("Page.reload", { ignoreCache: false });
+  await new Promise((ok) => setTimeout(ok, 200));
+  stats = await runToFrames(false);
+  const after = await listDataDir();
+  for (const [file, size] of Object.entries(before)) {
+    console.log(`data ${file}: ${size} before the reload, ${after[file] ?? "missing"} after`);
+    if (!(file in after)) {
+      failed = true;
+    }
   }
-  await new Promise((ok) => setTimeout(ok, 100));
+  if (Object.keys(before).length === 0) {
+    console.error("page-check: the data folder is empty");
+    failed = true;
+  }
 }
 if (failed) {
   finish(1);

@@ -19,11 +19,11 @@ struct WebChannelOptions {
     std::size_t maxReplyBytes = 4u << 20;
 };
 
-/// The request pump under the server clients: starts HTTP requests (libcurl's multi interface,
-/// never waiting) and, polled once per frame with OnUpdate, hands finished tracked requests to
-/// their callbacks on the caller's thread. Requests are POSTs with the body as raw bytes, or GETs.
-/// Only http(s) addresses are asked: any other is refused without a connection and fails like a
-/// network error. Every failure, tracked or not, is logged: one line per kind (unreachable,
+/// The request pump under the server clients: starts HTTP requests (libcurl's multi interface on
+/// the desktop, the browser's fetch in the page; never waiting) and, polled once per frame with OnUpdate,
+/// hands finished tracked requests to their callbacks on the caller's thread. Requests are POSTs with the
+/// body as raw bytes, or GETs. Only http(s) addresses are asked: any other is refused without a connection
+/// and fails like a network error. Every failure, tracked or not, is logged: one line per kind (unreachable,
 /// error status, refused address, reply too large) at most every kFailureLogSeconds across all
 /// channels, with a count of those left out. One thread; the owner calls OnUpdate every frame.
 class WebChannel {
@@ -44,15 +44,16 @@ public:
 
     private:
         friend class WebChannel;
-        void* request = nullptr; ///< the transfer (CURL easy handle)
+        void* request = nullptr; ///< the transfer (CURL easy handle; emscripten_fetch_t in the page)
         Callback callback;
-        void* multi = nullptr; ///< the multi handle the transfer is added to
+        void* multi = nullptr; ///< the multi handle the transfer is added to (desktop)
         Bytes body;
         Bytes reply;
         std::size_t maxReply = 0;
         bool overflow = false;
         bool done = false;
-        int result = 0; ///< CURLcode once done
+        int result = 0;      ///< once done: the CURLcode; in the page, the HTTP status (0: no answer)
+        std::string refusal; ///< why the address was not asked; then nothing was started
         std::vector<char> errorText;
         void* headers = nullptr; ///< curl_slist
         std::string url;
@@ -97,10 +98,19 @@ public:
 private:
     std::unique_ptr<SendStruct> Start(const std::string& url, Bytes data, bool post, double timeout,
                                       Callback callback);
+    /// Starts the transfer of `ss` (its address checked); a failure to start marks it done.
+    void StartTransfer(SendStruct& ss, bool post, double timeout);
+    /// Advances the transfers in flight and marks those finished done.
+    void Poll();
     void Track(std::unique_ptr<SendStruct> ss);
     /// The error text of a finished request, logged (see above); empty for a success.
     static std::string ErrorOf(const SendStruct& ss);
+    /// The transfer's own error (network, time-out, reply too large), empty when an answer came;
+    /// `status` gets its HTTP status.
+    static std::string TransferError(const SendStruct& ss, long& status);
     static std::size_t WriteReply(char* data, std::size_t size, std::size_t count, void* user);
+    /// The page's fetch callback: marks the request of `request` (emscripten_fetch_t) done.
+    static void FetchDone(void* request);
 
     Options m_options;
     void* m_multi = nullptr; ///< CURLM

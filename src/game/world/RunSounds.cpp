@@ -50,7 +50,7 @@ void RunSounds::Awake() {
         return;
     }
     m_registered = true;
-    EventManager::RegisterEvent(EventKey::PLAYERISLOAD, this, &RunSounds::Start);
+    EventManager::RegisterEvent(EventKey::PLAYERISLOAD, this, &RunSounds::StartEngine);
     EventManager::RegisterEvent(EventKey::GAMEOVER, this, &RunSounds::Crash);
     EventManager::RegisterEvent(EventKey::SUCCESS, this, &RunSounds::Finish);
     EventManager::RegisterEvent(EventKey::ROTATE, this, &RunSounds::Turn);
@@ -61,7 +61,7 @@ void RunSounds::Unregister() {
         return;
     }
     m_registered = false;
-    EventManager::UnRegisterEvent(EventKey::PLAYERISLOAD, this, &RunSounds::Start);
+    EventManager::UnRegisterEvent(EventKey::PLAYERISLOAD, this, &RunSounds::StartEngine);
     EventManager::UnRegisterEvent(EventKey::GAMEOVER, this, &RunSounds::Crash);
     EventManager::UnRegisterEvent(EventKey::SUCCESS, this, &RunSounds::Finish);
     EventManager::UnRegisterEvent(EventKey::ROTATE, this, &RunSounds::Turn);
@@ -82,7 +82,7 @@ void RunSounds::Play(const char* name) {
     }
 }
 
-void RunSounds::Start(EventMessageArgs*) {
+void RunSounds::StartEngine(EventMessageArgs*) {
     // Only a car the player drives has an engine; a teaching replay's ghost glides silently.
     const GameMain* main = GameMain::Ins;
     const engine::GameObject* car = main ? main->CurrPlayer.Get() : nullptr;

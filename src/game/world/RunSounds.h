@@ -49,7 +49,7 @@ protected:
     void OnDestroy() override;
 
 private:
-    void Start(EventMessageArgs* a);
+    void StartEngine(EventMessageArgs* a);
     void Crash(EventMessageArgs* a);
     void Finish(EventMessageArgs* a);
     void Turn(EventMessageArgs* a);
