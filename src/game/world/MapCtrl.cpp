@@ -5,6 +5,7 @@
 #include "game/core/GameMain.h"
 #include "game/world/MapPieceLoader.h"
 
+#include "engine/assets/Assets.h"
 #include "engine/assets/Template.h"
 #include "engine/core/Clock.h"
 #include "engine/core/DateTime.h"
@@ -146,6 +147,7 @@ void MapCtrl::TrimPool() {
     for (std::int32_t step = 1; step < CurrDiff && static_cast<std::size_t>(step) < steps.size(); ++step) {
         for (std::int32_t n = 0; n < steps[static_cast<std::size_t>(step)].MapNum; ++n) {
             pool.Clear(step * MapAdj + n);
+            engine::Assets::ReleaseUnused(PiecePath(step * MapAdj + n)); // its template too
         }
     }
 }

@@ -91,7 +91,8 @@ public:
     /// Whether a released piece of `key` is worth keeping: it is of the first step or of one not
     /// yet left behind.
     static bool KeepsPooled(std::int32_t key);
-    /// Destroys the idle pieces of the steps the run has left behind (all but the first).
+    /// Destroys the idle pieces of the steps the run has left behind (all but the first) and
+    /// forgets their templates.
     static void TrimPool();
     /// The pool's factory: a new inactive piece of `key` under the map parent, named by its key;
     /// nothing (logged) when the template cannot be loaded.

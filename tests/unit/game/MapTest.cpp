@@ -325,6 +325,9 @@ TEST_F(MapFixture, PiecesOfStepsLeftBehindLeaveThePool) {
     MapCtrl::GoNext(1); // step 2: step 1 is over, its idle pieces go
     ASSERT_EQ(MapCtrl::CurrDiff, 2);
     EXPECT_EQ(idle(1), 0u);
+    const auto tmpl = engine::AssetType::Of<engine::Template>();
+    EXPECT_FALSE(engine::Assets::IsCached(MapCtrl::PiecePath(MapCtrl::MapAdj), tmpl)); // nor its templates
+    EXPECT_TRUE(engine::Assets::IsCached(MapCtrl::PiecePath(0), tmpl));
     MapCtrl::Recycle(); // the placed pieces of step 1 are destroyed, not pooled
     EXPECT_GE(idle(0), first);
     EXPECT_EQ(idle(1), 0u);
