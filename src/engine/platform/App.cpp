@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <system_error>
 
@@ -235,6 +236,10 @@ bool App::InitWindow() {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     // Touches arrive as fingers; the mouse events SDL makes of them would count twice.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    // Should the OpenGL be Mesa's software one, our span filler draws the frames and GL only
+    // shows one picture a frame: its thread per core would idle, so it runs in ours (unless the
+    // user chose otherwise). A GPU ignores this.
+    setenv("LP_NUM_THREADS", "0", 0);
     m_window =
         SDL_CreateWindow("Halvex", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, m_options.windowWidth,
                          m_options.windowHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);

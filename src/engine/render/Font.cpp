@@ -11,7 +11,6 @@
 #ifndef __EMSCRIPTEN__
 #include <fontconfig/fontconfig.h>
 #endif
-#include <fstream>
 #include <iterator>
 
 namespace engine {
@@ -146,25 +145,14 @@ std::shared_ptr<Font> Font::FromFile(const std::filesystem::path& file, int face
         error = "SDL_ttf cannot start";
         return nullptr;
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    // Opened from the file at every size rather than held in memory: FreeType reads only the
+    // tables and glyphs it needs, and the large CJK fonts stay out of the game's memory.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) {
         error = "cannot open font file " + file.string();
         return nullptr;
     }
-    // One read of the whole file: fonts of several MiB are read at every start.
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(file, ec);
-    if (ec || size < 12 || size > (64u << 20)) {
-        error = "font file " + file.string() + " is empty or too large";
-        return nullptr;
-    }
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
-    if (!in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()))) {
-        error = "cannot read font file " + file.string();
-        return nullptr;
-    }
-    SDL_RWops* rw = SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
-    TTF_Font* probe = TTF_OpenFontIndexRW(rw, 1, 16, faceIndex);
+    TTF_Font* probe = TTF_OpenFontIndex(file.string().c_str(), 16, faceIndex);
     if (!probe) {
         error = "font file " + file.string() + " cannot be read: " + TTF_GetError();
         return nullptr;
@@ -173,7 +161,7 @@ std::shared_ptr<Font> Font::FromFile(const std::filesystem::path& file, int face
     const char* family = TTF_FontFaceFamilyName(probe);
     font->m_family = family ? family : file.stem().string();
     TTF_CloseFont(probe);
-    font->m_data = std::move(data);
+    font->m_file = file;
     font->m_faceIndex = faceIndex;
     return font;
 }
@@ -235,8 +223,7 @@ Font::Sized& Font::At(int pixelSize) {
     auto& slot = m_sizes[pixelSize];
     if (!slot) {
         slot = std::make_unique<Sized>();
-        SDL_RWops* rw = SDL_RWFromConstMem(m_data.data(), static_cast<int>(m_data.size()));
-        slot->ttf = TTF_OpenFontIndexRW(rw, 1, pixelSize, m_faceIndex);
+        slot->ttf = TTF_OpenFontIndex(m_file.string().c_str(), pixelSize, m_faceIndex);
         if (slot->ttf) {
             slot->metrics.ascent = TTF_FontAscent(slot->ttf);
             slot->metrics.descent = -TTF_FontDescent(slot->ttf);

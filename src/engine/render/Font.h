@@ -82,7 +82,7 @@ private:
     bool Rasterise(Sized& sized, Font& source, char32_t c, int pixelSize, Glyph& out);
 
     std::string m_family;
-    std::vector<std::uint8_t> m_data;
+    std::filesystem::path m_file;
     int m_faceIndex = 0;
     std::map<int, std::unique_ptr<Sized>> m_sizes;
     std::vector<std::shared_ptr<Font>> m_fallbacks;

@@ -740,10 +740,6 @@ void Graphics::DrawTriangles(const Texture* texture, std::span<const Vertex> ver
         Mix(indices.data(), indices.size_bytes());
         return;
     }
-    SDL_Texture* t = texture ? Upload(*texture) : nullptr;
-    if (texture && !t) {
-        return;
-    }
     Vec2 lo{-kGuardBand, -kGuardBand};
     Vec2 hi{static_cast<float>(m_targetW) + kGuardBand, static_cast<float>(m_targetH) + kGuardBand};
     bool inBand = true;
@@ -795,6 +791,12 @@ void Graphics::DrawTriangles(const Texture* texture, std::span<const Vertex> ver
         } else {
             indices = indices.subspan(done);
         }
+    }
+    // Uploaded only here: the span filler reads the texture's own pixels, so a target it draws
+    // entirely keeps no second copy of every picture.
+    SDL_Texture* t = texture ? Upload(*texture) : nullptr;
+    if (texture && !t) {
+        return;
     }
     SetBlend(t, blend);
     if (t) {

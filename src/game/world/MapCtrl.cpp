@@ -5,6 +5,7 @@
 #include "game/core/GameMain.h"
 #include "game/world/MapPieceLoader.h"
 
+#include "engine/assets/Assets.h"
 #include "engine/assets/Template.h"
 #include "engine/core/Clock.h"
 #include "engine/core/DateTime.h"
@@ -123,8 +124,32 @@ void MapCtrl::ReleaseJetton(engine::GameObject* go) {
         engine::Destroy(go);
         return;
     }
+    if (!KeepsPooled(*key)) {
+        engine::Destroy(go);
+        return;
+    }
     go->SetActive(false);
     pool.Add(*key, engine::Ref<engine::GameObject>(go));
+}
+
+bool MapCtrl::KeepsPooled(std::int32_t key) {
+    // Every run starts on the first step, and the current one is still being laid; the steps
+    // in between are over for this run, and pooling them would grow the run's memory step by step.
+    const std::int32_t step = key / MapAdj;
+    return step == 0 || step >= CurrDiff;
+}
+
+void MapCtrl::TrimPool() {
+    if (!GameMain::Ins || !GameMain::Ins->EndlessSetting) {
+        return;
+    }
+    const auto& steps = GameMain::Ins->EndlessSetting->Endless;
+    for (std::int32_t step = 1; step < CurrDiff && static_cast<std::size_t>(step) < steps.size(); ++step) {
+        for (std::int32_t n = 0; n < steps[static_cast<std::size_t>(step)].MapNum; ++n) {
+            pool.Clear(step * MapAdj + n);
+            engine::Assets::ReleaseUnused(PiecePath(step * MapAdj + n)); // its template too
+        }
+    }
 }
 
 void MapCtrl::LoadStartMap(std::int32_t num) {
@@ -156,6 +181,7 @@ void MapCtrl::GoNext(std::int32_t num) {
         // The last step is meant never to end; stay on it rather than run past the table.
         if (static_cast<std::size_t>(CurrDiff) + 1 < GameMain::Ins->EndlessSetting->Endless.size()) {
             CurrDiff += 1;
+            TrimPool();
             GameMain::Ins->MapPath =
                 engine::Format(GameMain::EndLessMapPath, CurrDiff) + std::string(GameMain::AMapPath);
             GetMaps();

@@ -85,8 +85,15 @@ public:
     static std::int32_t GetATrueMap(std::int32_t theOut, std::int32_t seed);
     /// Returns every placed piece to the pool and empties the chain (CurrInt and Position to 0).
     static void Recycle();
-    /// Deactivates `go` and gives it to the pool under the key of its name.
+    /// Deactivates `go` and gives it to the pool under the key of its name; destroys it instead
+    /// when its step is neither the first nor still ahead (KeepsPooled).
     static void ReleaseJetton(engine::GameObject* go);
+    /// Whether a released piece of `key` is worth keeping: it is of the first step or of one not
+    /// yet left behind.
+    static bool KeepsPooled(std::int32_t key);
+    /// Destroys the idle pieces of the steps the run has left behind (all but the first) and
+    /// forgets their templates.
+    static void TrimPool();
     /// The pool's factory: a new inactive piece of `key` under the map parent, named by its key;
     /// nothing (logged) when the template cannot be loaded.
     static void CreateFun(const std::int32_t& key,

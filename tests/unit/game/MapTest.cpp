@@ -300,6 +300,40 @@ TEST_F(MapFixture, PiecesFarBehindReturnToThePoolAndAreReused) {
     EXPECT_FLOAT_EQ(MapCtrl::CurrMaps.front()->transform().Position().x, 0);
 }
 
+TEST_F(MapFixture, PiecesOfStepsLeftBehindLeaveThePool) {
+    AddStep({{0, 0}, {0, 0}}, 100, 4);
+    AddStep({{0, 0}, {0, 0}}, 200, 4);
+    AddStep({{0, 0}, {0, 0}}, std::numeric_limits<std::int32_t>::max(), 4);
+    const auto idle = [](std::int32_t step) {
+        std::size_t n = 0;
+        for (std::int32_t k = 0; k < 2; ++k) {
+            if (auto* p = MapCtrl::pool.FindPool(step * MapCtrl::MapAdj + k)) {
+                n += p->IdleCount();
+            }
+        }
+        return n;
+    };
+    MapCtrl::LoadStartMap(0);
+    game->CurrGrade = 101;
+    MapCtrl::GoNext(13); // 19 placed: the five oldest (step 0) go back
+    MapCtrl::GoNext(5);  // 19 again: the rest of step 0 and the oldest of step 1 go back
+    ASSERT_EQ(MapCtrl::CurrDiff, 1);
+    const std::size_t first = idle(0);
+    EXPECT_GT(first, 0u);
+    EXPECT_EQ(idle(1), 4u);
+    game->CurrGrade = 201;
+    MapCtrl::GoNext(1); // step 2: step 1 is over, its idle pieces go
+    ASSERT_EQ(MapCtrl::CurrDiff, 2);
+    EXPECT_EQ(idle(1), 0u);
+    const auto tmpl = engine::AssetType::Of<engine::Template>();
+    EXPECT_FALSE(engine::Assets::IsCached(MapCtrl::PiecePath(MapCtrl::MapAdj), tmpl)); // nor its templates
+    EXPECT_TRUE(engine::Assets::IsCached(MapCtrl::PiecePath(0), tmpl));
+    MapCtrl::Recycle(); // the placed pieces of step 1 are destroyed, not pooled
+    EXPECT_GE(idle(0), first);
+    EXPECT_EQ(idle(1), 0u);
+    EXPECT_GT(idle(2), 0u);
+}
+
 TEST_F(MapFixture, TouchStreamsAheadOrEndsTheRun) {
     AddStep({{0, 0}, {1, 0}}, 1000, 4);
     std::vector<std::string> posted;
