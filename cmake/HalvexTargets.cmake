@@ -35,10 +35,13 @@ function(halvex_library name)
     halvex_warnings(${name})
 endfunction()
 
-# halvex_test(<name> SOURCES ... DEPS ... [LABEL unit|integration] [SERIAL]): one GoogleTest
-# executable, every case listed in CTest; SERIAL cases run alone (they measure time under load).
+# halvex_test(<name> SOURCES ... DEPS ... [LABEL unit|integration] [SERIAL] [PICTURES filter]
+#             [SCREENSHOTS]): one GoogleTest executable, every case listed in CTest; SERIAL cases
+# run alone (they measure time under load). PICTURES names (a gtest filter) the cases that only
+# write pictures for people to look at: CTest leaves them out and scripts/pictures runs them.
+# SCREENSHOTS: the other cases write screenshots too when asked, so scripts/pictures runs them all.
 function(halvex_test name)
-    cmake_parse_arguments(ARG "SERIAL" "LABEL" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "SERIAL;SCREENSHOTS" "LABEL;PICTURES" "SOURCES;DEPS" ${ARGN})
     if(NOT ARG_LABEL)
         set(ARG_LABEL unit)
     endif()
@@ -46,11 +49,28 @@ function(halvex_test name)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
     target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests")
     halvex_warnings(${name})
+    set(properties LABELS ${ARG_LABEL})
     if(ARG_SERIAL)
-        gtest_discover_tests(${name} PROPERTIES LABELS ${ARG_LABEL} RUN_SERIAL TRUE DISCOVERY_TIMEOUT 60)
-    else()
-        gtest_discover_tests(${name} PROPERTIES LABELS ${ARG_LABEL} DISCOVERY_TIMEOUT 60)
+        list(APPEND properties RUN_SERIAL TRUE)
     endif()
+    if(ARG_PICTURES)
+        gtest_discover_tests(${name} TEST_FILTER "-${ARG_PICTURES}" PROPERTIES ${properties} DISCOVERY_TIMEOUT 60)
+    else()
+        gtest_discover_tests(${name} PROPERTIES ${properties} DISCOVERY_TIMEOUT 60)
+    endif()
+    if(ARG_SCREENSHOTS)
+        set_property(GLOBAL APPEND PROPERTY HALVEX_PICTURES "$<TARGET_FILE:${name}> *")
+    elseif(ARG_PICTURES)
+        set_property(GLOBAL APPEND PROPERTY HALVEX_PICTURES "$<TARGET_FILE:${name}> ${ARG_PICTURES}")
+    endif()
+endfunction()
+
+# Writes <build>/tests/pictures.txt, one "program gtest-filter" line per picture writer, which
+# scripts/pictures runs. Call once after every test is declared.
+function(halvex_picture_list)
+    get_property(lines GLOBAL PROPERTY HALVEX_PICTURES)
+    list(JOIN lines "\n" content)
+    file(GENERATE OUTPUT "${PROJECT_BINARY_DIR}/tests/pictures.txt" CONTENT "${content}\n")
 endfunction()
 
 # halvex_bench(<name> SOURCES ... DEPS ...): a Google Benchmark program, run by scripts/bench only.

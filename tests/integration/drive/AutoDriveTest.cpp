@@ -1,6 +1,7 @@
 // Every shipped level and race, driven by the automatic driver with the free car through the
 // touch a player has, in the headless game: each ends at its finish line without a crash. The
-// list comes from the shipped tuning, so a level added there is driven here too.
+// list comes from the shipped tuning, so a level added there is driven here too. One test per
+// run, each in a game of its own, so the runs spread over the cores.
 
 #include "HeadlessGame.h"
 #include "RunDrive.h"
@@ -8,30 +9,63 @@
 #include "game/core/GameMain.h"
 #include "game/world/Teaching.h"
 
+#include "engine/assets/Assets.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/platform/App.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
+
+namespace halvex {
+// A run's parameter prints as "level_0_3", "racing_1_2": CTest names each test after it.
+void PrintTo(const RunId& id, std::ostream* os) {
+    std::string name = id.Text();
+    std::replace(name.begin(), name.end(), ' ', '_');
+    *os << name;
+}
+} // namespace halvex
 
 namespace {
 
 using halvex::DriveResult;
 using halvex::RunId;
 
+/// The shipped levels, or races, as the tuning lists them (read before any game starts).
+std::vector<RunId> Shipped(GameMain::GameMode mode) {
+    std::vector<RunId> runs;
+    if (mode == GameMain::GameMode::Racing) {
+        if (auto racing = engine::Assets::Load<RacingSetting>("Setting/RacingSetting")) {
+            runs = halvex::ShippedRaces(*racing);
+        }
+        engine::Assets::Release("Setting/RacingSetting");
+    } else {
+        if (auto levels = engine::Assets::Load<LevelSetting>("Setting/LevelSetting")) {
+            runs = halvex::ShippedLevels(*levels);
+        }
+        engine::Assets::Release("Setting/LevelSetting");
+    }
+    return runs;
+}
+
 class AutoDrive : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->name());
+        for (char& c : name) {
+            c = c == '/' ? '-' : c;
+        }
         m_dir = std::filesystem::temp_directory_path() /
-                ("halvex-drive-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
+                ("halvex-drive-" + name + "-" + std::to_string(::getpid()));
         std::filesystem::remove_all(m_dir);
         halvex::HeadlessGame::Options options;
         options.dataDir = m_dir;
@@ -64,51 +98,51 @@ protected:
         ASSERT_TRUE(m_game.Step()); // its first step: it listens from now on
     }
 
-    /// Drives every run; each one that does not finish (or, with `stars`, that leaves a star
-    /// untaken) is one failure naming the run.
-    void DriveEach(const std::vector<RunId>& runs, int& tutorialSteps, int stars = 0) {
-        tutorialSteps = 0;
-        double seconds = 0;
-        for (const RunId& id : runs) {
-            const DriveResult r = halvex::DriveRun(m_game, id);
-            seconds += r.seconds;
-            EXPECT_TRUE(r.Finished())
-                << id.Text() << ": " << r.failure << " at x " << r.carX << " after " << r.seconds << " s";
-            EXPECT_EQ(r.carId, 0) << id.Text() << ": the free car drives";
-            EXPECT_EQ(r.pausesClosed, r.tutorialSteps)
-                << id.Text() << ": each tutorial step pauses the game once and is closed";
-            if (stars > 0) {
-                EXPECT_EQ(r.stars, stars) << id.Text() << ": every star of the level is taken";
-            }
-            tutorialSteps += r.tutorialSteps;
-            std::printf("%-11s %s in %6.2f s of game time, %d stars\n", id.Text().c_str(),
-                        r.Finished() ? "finished" : "FAILED  ", r.seconds, r.stars);
+    /// Drives one run; a run that does not finish (or, with `stars`, that leaves a star
+    /// untaken) fails naming the run. Returns its tutorial steps.
+    int Drive(const RunId& id, int stars = 0) {
+        const DriveResult r = halvex::DriveRun(m_game, id);
+        EXPECT_TRUE(r.Finished()) << id.Text() << ": " << r.failure << " at x " << r.carX << " after "
+                                  << r.seconds << " s";
+        EXPECT_EQ(r.carId, 0) << id.Text() << ": the free car drives";
+        EXPECT_EQ(r.pausesClosed, r.tutorialSteps)
+            << id.Text() << ": each tutorial step pauses the game once and is closed";
+        if (stars > 0) {
+            EXPECT_EQ(r.stars, stars) << id.Text() << ": every star of the level is taken";
         }
-        std::printf("%zu runs, %.1f s of game time\n", runs.size(), seconds);
+        std::printf("%-11s %s in %6.2f s of game time, %d stars\n", id.Text().c_str(),
+                    r.Finished() ? "finished" : "FAILED  ", r.seconds, r.stars);
+        return r.tutorialSteps;
     }
 
     halvex::HeadlessGame m_game;
     std::filesystem::path m_dir;
 };
 
-TEST_F(AutoDrive, TheFreeCarFinishesEveryShippedLevelWithAllThreeStars) {
-    ASSERT_NE(GameMain::Ins->LevelSetting, nullptr);
-    const std::vector<RunId> runs = halvex::ShippedLevels(*GameMain::Ins->LevelSetting);
-    EXPECT_EQ(runs.size(), 50u) << "five chapters of ten levels";
-    ASSERT_FALSE(runs.empty());
-    AddTutorialOverlay(static_cast<int>(runs.size()));
-    int tutorialSteps = 0;
-    DriveEach(runs, tutorialSteps, 3);
-    EXPECT_GT(tutorialSteps, 0) << "the first levels teach the one touch, pausing on the way";
+/// Enough panels for the tutorial steps of any one level.
+constexpr int kTutorialPanels = 50;
+
+class AutoDriveLevel : public AutoDrive, public ::testing::WithParamInterface<RunId> {};
+class AutoDriveRace : public AutoDrive, public ::testing::WithParamInterface<RunId> {};
+
+TEST_P(AutoDriveLevel, TheFreeCarFinishesWithAllThreeStars) {
+    AddTutorialOverlay(kTutorialPanels);
+    Drive(GetParam(), 3);
 }
 
-TEST_F(AutoDrive, TheFreeCarFinishesEveryShippedRace) {
-    ASSERT_NE(GameMain::Ins->RacingSetting, nullptr);
-    const std::vector<RunId> runs = halvex::ShippedRaces(*GameMain::Ins->RacingSetting);
+TEST_P(AutoDriveRace, TheFreeCarFinishesAndIsTaughtNothing) {
+    EXPECT_EQ(Drive(GetParam()), 0) << "races teach nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, AutoDriveLevel, ::testing::ValuesIn(Shipped(GameMain::GameMode::Level)));
+INSTANTIATE_TEST_SUITE_P(Shipped, AutoDriveRace, ::testing::ValuesIn(Shipped(GameMain::GameMode::Racing)));
+
+TEST_F(AutoDrive, TheShippedLevelsAreFiveChaptersOfTenAndTheFirstTeachTheOneTouch) {
+    const std::vector<RunId> runs = Shipped(GameMain::GameMode::Level);
+    EXPECT_EQ(runs.size(), 50u) << "five chapters of ten levels";
     ASSERT_FALSE(runs.empty());
-    int tutorialSteps = 0;
-    DriveEach(runs, tutorialSteps);
-    EXPECT_EQ(tutorialSteps, 0) << "races teach nothing";
+    AddTutorialOverlay(kTutorialPanels);
+    EXPECT_GT(Drive(runs.front(), 3), 0) << "the first level teaches the one touch, pausing on the way";
 }
 
 } // namespace
