@@ -15,7 +15,7 @@ class GameServer;
 /// or, when that is empty, the embedded server started on a free loopback port with its data in
 /// the data folder. The analytics address is the "analytics" setting, else the game server's
 /// collector. Owns the embedded server, which stops with it: destroy the clients (NetMgr,
-/// RacNetCtrl, the analytics hub) first, as the server's stop waits for their idle connections.
+/// RacNetCtrl, the analytics hub) first, so none of their requests is in flight when it stops.
 /// Main thread only.
 class OnlineEndpoints {
 public:
