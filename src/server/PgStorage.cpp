@@ -433,18 +433,13 @@ public:
         if (type == RankType::Racing) {
             return false; // racing values come only from runs
         }
-        WriteGuard guard = Serialize();
-        Lease lease = Take();
-        if (!lease.conn) {
+        PlayerWrite w(*this);
+        if (!BeginPlayerWrite(machine, w)) {
             return false;
         }
-        Heal(*lease.conn);
-        Conn& conn = *lease.conn;
-        Transaction tx(conn);
-        std::int64_t player = 0;
-        if (!tx.Open() || !LockPlayer(conn, machine, player)) {
-            return false;
-        }
+        Conn& conn = *w.lease.conn;
+        Transaction& tx = *w.tx;
+        const std::int64_t player = w.player;
         const bool renamed = !nickName.empty();
         if (renamed && !conn.Run(kUpdateNick, Params().Add(player).Add(nickName)).Ok()) {
             return false;
@@ -545,18 +540,13 @@ public:
 
     bool SubmitRun(const RaceRun& run, bool& improved) override {
         improved = false;
-        WriteGuard guard = Serialize();
-        Lease lease = Take();
-        if (!lease.conn) {
+        PlayerWrite w(*this);
+        if (!BeginPlayerWrite(run.machine, w)) {
             return false;
         }
-        Heal(*lease.conn);
-        Conn& conn = *lease.conn;
-        Transaction tx(conn);
-        std::int64_t player = 0;
-        if (!tx.Open() || !LockPlayer(conn, run.machine, player)) {
-            return false;
-        }
+        Conn& conn = *w.lease.conn;
+        Transaction& tx = *w.tx;
+        const std::int64_t player = w.player;
         std::optional<RankKey> old;
         std::int64_t oldTime = 0;
         {
@@ -898,6 +888,26 @@ private:
             m_pool.push_back(std::move(conn));
         }
         m_poolReady.notify_one();
+    }
+
+    // A write of one player's entries: in write order, on a connection, in an open transaction,
+    // with the player's row locked. Members end in reverse: the transaction (rolled back unless
+    // committed), then the connection, then the write order.
+    struct PlayerWrite {
+        explicit PlayerWrite(PgStorage& storage) : guard(storage.Serialize()), lease(storage.Take()) {}
+        WriteGuard guard;
+        Lease lease;
+        std::optional<Transaction> tx;
+        std::int64_t player = 0;
+    };
+
+    bool BeginPlayerWrite(std::string_view machine, PlayerWrite& w) {
+        if (!w.lease.conn) {
+            return false;
+        }
+        Heal(*w.lease.conn);
+        w.tx.emplace(*w.lease.conn);
+        return w.tx->Open() && LockPlayer(*w.lease.conn, machine, w.player);
     }
 
     // A committed write that changed no entry but may change what the top lists show.
