@@ -1,10 +1,8 @@
 #include "server/GameServer.h"
 
-#include "protocol/MessageId.h"
 #include "server/GameService.h"
 #include "server/HttpFront.h"
 #include "server/ServerLog.h"
-#include "server/StaticFiles.h"
 #include "server/Storage.h"
 #include "server/WorkPool.h"
 
@@ -17,14 +15,6 @@
 namespace halvex::server {
 
 namespace {
-
-bool ValidMountPrefix(const std::string& prefix, const ServerConfig& config) {
-    return prefix.size() >= 3 && prefix.front() == '/' && prefix.back() == '/' &&
-           prefix.find("//") == std::string::npos && prefix.find("/../") == std::string::npos &&
-           prefix.find("/./") == std::string::npos &&
-           !prefix.starts_with(std::string(protocol::kGameDataPath)) &&
-           !prefix.starts_with(config.analyticsPath + "/") && !prefix.starts_with("/health/");
-}
 
 std::size_t Cores() {
     return std::max(1u, std::thread::hardware_concurrency());
@@ -59,17 +49,8 @@ GameServer::~GameServer() {
 }
 
 std::unique_ptr<GameServer> GameServer::Start(const ServerConfig& config, std::string& error) {
-    if (config.analyticsPath.empty() || config.analyticsPath.front() != '/' ||
-        config.analyticsPath.rfind(std::string(protocol::kGameDataPath), 0) == 0) {
-        error = "analytics path must start with '/' and differ from the game-data path";
+    if (!CheckRoutes(config.analyticsPath, config.staticMounts, error)) {
         return nullptr;
-    }
-    for (const StaticMount& mount : config.staticMounts) {
-        if (!ValidMountPrefix(mount.urlPrefix, config)) {
-            error = "static prefix \"" + mount.urlPrefix +
-                    "\" must be \"/name/\" and differ from the other endpoints";
-            return nullptr;
-        }
     }
     auto impl = std::make_unique<Impl>();
     impl->config = config;
@@ -83,25 +64,7 @@ std::unique_ptr<GameServer> GameServer::Start(const ServerConfig& config, std::s
         return nullptr;
     }
     impl->service = std::make_unique<GameService>(*impl->storage);
-    GameService& service = *impl->service;
-
-    // Any key after the game-data path goes to the service, digits or not: an unknown one is a clean
-    // 404 with its reason in the log.
-    std::vector<Route> routes;
-    routes.push_back(
-        {std::string(protocol::kGameDataPath), true, false,
-         [&service](std::string_view key, std::string_view body) { return service.GameData(key, body); }});
-    routes.push_back(
-        {config.analyticsPath, false, false,
-         [&service](std::string_view, std::string_view body) { return service.Analytics(body); }});
-    for (const StaticMount& mount : config.staticMounts) {
-        auto files = std::make_shared<StaticFiles>(mount.directory);
-        routes.push_back({mount.urlPrefix, true, true, [files](std::string_view relative, std::string_view) {
-                              return files->Get(relative);
-                          }});
-    }
-    routes.push_back({"/health", false, true,
-                      [&service](std::string_view, std::string_view) { return service.Health(); }});
+    std::vector<Route> routes = ServiceRoutes(*impl->service, config.analyticsPath, config.staticMounts);
 
     impl->pool = std::make_unique<WorkPool>(storageThreads,
                                             config.storageQueue ? config.storageQueue : 64 * storageThreads);

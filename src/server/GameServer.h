@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/HttpLimits.h"
+#include "server/Routes.h"
 
 #include <cstddef>
 #include <memory>
@@ -8,13 +9,6 @@
 #include <vector>
 
 namespace halvex::server {
-
-/// A folder whose files are served read-only under a URL prefix ("/static/ads/" with the folder
-/// of the ad campaigns' pictures).
-struct StaticMount {
-    std::string urlPrefix; ///< starts and ends with '/', e.g. "/static/ads/"
-    std::string directory;
-};
 
 /// How a game server is started.
 struct ServerConfig {

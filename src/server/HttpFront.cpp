@@ -34,41 +34,6 @@ using ErrorCode = boost::system::error_code;
 // still sends, so the refusal is not lost to a reset, for at most this long.
 constexpr std::chrono::milliseconds kLinger{2000};
 
-// The URL path without the query, percent-decoded; false for a target that is not a path or a
-// broken escape.
-bool DecodePath(std::string_view target, std::string& out) {
-    target = target.substr(0, target.find_first_of("?#"));
-    if (target.empty() || target.front() != '/') {
-        return false;
-    }
-    out.clear();
-    out.reserve(target.size());
-    auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9') {
-            return c - '0';
-        }
-        c = static_cast<char>(c | 0x20);
-        return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-    };
-    for (std::size_t i = 0; i < target.size(); ++i) {
-        if (target[i] != '%') {
-            out.push_back(target[i]);
-            continue;
-        }
-        if (i + 2 >= target.size()) {
-            return false;
-        }
-        const int high = hex(target[i + 1]);
-        const int low = hex(target[i + 2]);
-        if (high < 0 || low < 0) {
-            return false;
-        }
-        out.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-    }
-    return true;
-}
-
 std::string Seconds(std::chrono::milliseconds d) {
     const auto tenths = d.count() / 100;
     return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "") + " s";
@@ -362,30 +327,17 @@ private:
             return Protocol(400, "bad request target \"" + Printable(m_target) + "\"");
         }
         m_target = path;
-        for (const Route& route : m_front.routes) {
-            const bool matches = route.prefix ? path.starts_with(route.path) : path == route.path;
-            if (!matches) {
-                continue;
+        const bool get = method == http::verb::get || method == http::verb::head;
+        RouteMatch match = MatchRoute(m_front.routes, path, get, method == http::verb::post);
+        if (!match.route) {
+            if (match.status == 405) {
+                m_allow = match.allowGet ? "GET, HEAD" : "POST";
             }
-            const bool allowed = route.get ? method == http::verb::get || method == http::verb::head
-                                           : method == http::verb::post;
-            if (!allowed) {
-                Reply r;
-                r.status = 405;
-                r.contentType = "text/plain; charset=utf-8";
-                r.body = "method not allowed";
-                m_allow = route.get ? "GET, HEAD" : "POST";
-                return r;
-            }
-            m_route = &route;
-            m_rest = path.substr(route.prefix ? route.path.size() : path.size());
-            return std::nullopt;
+            return RouteRefusal(match);
         }
-        Reply r;
-        r.status = 404;
-        r.contentType = "text/plain; charset=utf-8";
-        r.body = "not found";
-        return r;
+        m_route = match.route;
+        m_rest = std::move(match.rest);
+        return std::nullopt;
     }
 
     void ReadBody() {

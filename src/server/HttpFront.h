@@ -2,9 +2,9 @@
 
 #include "server/HttpLimits.h"
 #include "server/Reply.h"
+#include "server/Routes.h"
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,16 +13,6 @@
 namespace halvex::server {
 
 class WorkPool;
-
-/// One endpoint of the HTTP front: an exact path or a path prefix, its method, and the work that
-/// answers it. Paths are compared after percent-decoding, without the query.
-struct Route {
-    std::string path;
-    bool prefix = false; ///< every path that starts with `path`; the rest goes to the handler
-    bool get = false;    ///< answers GET and HEAD; otherwise POST
-    /// Runs on the work pool with the path after `path` (empty for an exact path) and the body.
-    std::function<Reply(std::string_view rest, std::string_view body)> handler;
-};
 
 /// Where and how the front listens.
 struct HttpOptions {
