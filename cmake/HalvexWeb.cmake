@@ -5,13 +5,12 @@
 # Built: the engine libraries, the wire protocol, the ad network SDK (its events delivered by a
 # browser timer: a page without -pthread has no worker thread), the game library (its message
 # channel and analytics post through the browser's fetch), the sandbox page (halvex-sandbox.html)
-# and the game (halvex.html), each with its .js, .wasm and the assets as a .data package. Not yet
-# built, and what each needs:
-# - the embedded server: src/server runs its HTTP front on threads and sockets (Boost.Asio) and
-#   links libpq and hiredis; the page needs the server library without its front, reached through
-#   an in-process channel, with SQLite storage. Until then the page's server never starts
-#   (src/apps/web/NoGameServer.cpp) and online services are off.
-# The data folder (stored settings) is on IDBFS, written back after each change (pre.js).
+# and the game (halvex.html), each with its .js, .wasm and the assets as a .data package. The
+# game's embedded server is the server library's core (halvex_server_core: the service, SQLite
+# storage and rankings, without the HTTP front, its threads, libpq or hiredis), reached through the
+# message channel in the page (OnlineEndpoints, EmbeddedServer::InProcess).
+# The data folder (stored settings, the embedded server's database) is on IDBFS, written back after
+# each change (pre.js).
 
 set(HALVEX_WEB_SYSROOT "${PROJECT_SOURCE_DIR}/build/web-deps/sysroot" CACHE PATH
     "The libraries built for wasm by scripts/setup-web")
@@ -67,13 +66,13 @@ add_subdirectory(src/engine)
 add_subdirectory(src/sdk)
 add_subdirectory(src/protocol)
 
+# The game server's core alone (its folder stops before the desktop's front and backends).
+add_subdirectory(src/server)
+
 # The game library's message channel posts through the browser's fetch in the page
-# (net/WebChannelFetch.cpp) instead of libcurl. The embedded server is not in the page yet (see the
-# list at the top): an empty libcurl and a server that never starts (src/apps/web/NoGameServer.cpp)
-# stand for what the library links on the desktop, so that its folder configures unchanged.
+# (net/WebChannelFetch.cpp) instead of libcurl: an empty libcurl stands for what the library links
+# on the desktop, so that its folder configures unchanged.
 add_library(CURL::libcurl INTERFACE IMPORTED)
-add_library(halvex_server STATIC "${PROJECT_SOURCE_DIR}/src/apps/web/NoGameServer.cpp")
-target_include_directories(halvex_server PUBLIC "${PROJECT_SOURCE_DIR}/src")
 add_subdirectory(src/game)
 set_source_files_properties("${PROJECT_SOURCE_DIR}/src/game/net/WebChannelCurl.cpp" DIRECTORY src/game
     PROPERTIES HEADER_FILE_ONLY ON)

@@ -13,7 +13,42 @@ namespace {
 
 constexpr char kRefused[] = "refused address";
 
+struct LocalMount {
+    std::string origin;
+    LocalEndpoint* endpoint = nullptr;
+};
+
+std::vector<LocalMount>& LocalMounts() {
+    static std::vector<LocalMount> mounts;
+    return mounts;
+}
+
+bool AtOrigin(const std::string& url, const std::string& origin) {
+    return url.starts_with(origin) &&
+           (url.size() == origin.size() || url[origin.size()] == '/' || url[origin.size()] == '?');
+}
+
+LocalEndpoint* LocalEndpointOf(const std::string& url, std::size_t* originSize = nullptr) {
+    for (const LocalMount& mount : LocalMounts()) {
+        if (AtOrigin(url, mount.origin)) {
+            if (originSize) {
+                *originSize = mount.origin.size();
+            }
+            return mount.endpoint;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
+
+void WebChannel::MountLocal(const std::string& origin, LocalEndpoint* endpoint) {
+    auto& mounts = LocalMounts();
+    std::erase_if(mounts, [&](const LocalMount& m) { return m.origin == origin; });
+    if (endpoint) {
+        mounts.push_back({origin, endpoint});
+    }
+}
 
 std::string WebChannel::Origin(const std::string& url) {
     const auto scheme = url.find("://");
@@ -96,12 +131,17 @@ std::unique_ptr<WebChannel::SendStruct> WebChannel::Start(const std::string& url
     ss->body = std::move(data);
     ss->maxReply = m_options.maxReplyBytes;
     ss->url = url;
+    ss->post = post;
     std::string why;
     if (url.empty() || !engine::AppSettings::ValidateUrl(url, why)) {
         // Never handed to the transport, which would read a bare message key as a host.
         ss->refusal = std::string(kRefused) + " \"" + url.substr(0, 64) +
                       "\": " + (url.empty() ? std::string("no address configured") : why);
         ss->done = true;
+        return ss;
+    }
+    if (LocalEndpointOf(url)) {
+        ss->local = true; // answered from the next OnUpdate, never on the network
         return ss;
     }
     StartTransfer(*ss, post, timeout);
@@ -129,7 +169,38 @@ void WebChannel::Get(const std::string& url, Callback callback) {
     Track(Start(url, {}, false, m_options.getTimeout, std::move(callback)));
 }
 
+void WebChannel::ServeLocal() {
+    // Requests started by the callbacks below wait for the next OnUpdate, as a network reply would.
+    auto serve = [](std::vector<std::unique_ptr<SendStruct>>& requests) {
+        for (auto& ss : requests) {
+            if (!ss->local || ss->done) {
+                continue;
+            }
+            ss->done = true;
+            std::size_t originSize = 0;
+            LocalEndpoint* endpoint = LocalEndpointOf(ss->url, &originSize);
+            if (!endpoint) {
+                continue; // unmounted meanwhile: no answer
+            }
+            std::string target = ss->url.substr(originSize);
+            if (target.empty() || target.front() != '/') {
+                target.insert(0, 1, '/');
+            }
+            LocalEndpoint::Answer answer = endpoint->Serve(ss->post, target, ss->body);
+            ss->localStatus = answer.status;
+            if (answer.body.size() > ss->maxReply) {
+                ss->overflow = true;
+            } else if (answer.status >= 200 && answer.status < 300) {
+                ss->reply = std::move(answer.body);
+            }
+        }
+    };
+    serve(ssPool);
+    serve(m_untracked);
+}
+
 void WebChannel::OnUpdate() {
+    ServeLocal();
     Poll();
     std::erase_if(m_untracked, [](const auto& ss) {
         if (ss->done) {
@@ -164,7 +235,16 @@ void WebChannel::OnUpdate() {
 
 std::string WebChannel::ErrorOf(const SendStruct& ss) {
     long status = 0;
-    std::string error = ss.refusal.empty() ? TransferError(ss, status) : ss.refusal;
+    std::string error;
+    if (!ss.refusal.empty()) {
+        error = ss.refusal;
+    } else if (!ss.local) {
+        error = TransferError(ss, status);
+    } else if (ss.overflow) {
+        error = "reply larger than " + std::to_string(ss.maxReply) + " bytes";
+    } else if ((status = ss.localStatus) == 0) {
+        error = "no answer (the game server in this page has stopped)";
+    }
     if (!error.empty()) {
         status = 0;
     } else if (status >= 400 || status < 100) {

@@ -19,13 +19,29 @@ struct WebChannelOptions {
     std::size_t maxReplyBytes = 4u << 20;
 };
 
+/// A game server in this process (the web page's own): answers requests without a socket, once
+/// mounted on an origin with WebChannel::MountLocal.
+class LocalEndpoint {
+public:
+    /// An HTTP status (200, 404, ...) and the reply body.
+    struct Answer {
+        long status = 0;
+        Bytes body;
+    };
+    virtual ~LocalEndpoint() = default;
+    /// The answer to a POST (`post`) or a GET of `target` (the address's path and query) with `body`.
+    virtual Answer Serve(bool post, const std::string& target, const Bytes& body) = 0;
+};
+
 /// The request pump under the server clients: starts HTTP requests (libcurl's multi interface on
 /// the desktop, the browser's fetch in the page; never waiting) and, polled once per frame with OnUpdate,
 /// hands finished tracked requests to their callbacks on the caller's thread. Requests are POSTs with the
 /// body as raw bytes, or GETs. Only http(s) addresses are asked: any other is refused without a connection
-/// and fails like a network error. Every failure, tracked or not, is logged: one line per kind (unreachable,
-/// error status, refused address, reply too large) at most every kFailureLogSeconds across all
-/// channels, with a count of those left out. One thread; the owner calls OnUpdate every frame.
+/// and fails like a network error. Addresses at a mounted local origin are answered in this process,
+/// from the next OnUpdate, like a network reply: the callers' paths are the same. Every failure, tracked or
+/// not, is logged: one line per kind (unreachable, error status, refused address, reply too large) at most
+/// every kFailureLogSeconds across all channels, with a count of those left out. One thread; the owner calls
+/// OnUpdate every frame.
 class WebChannel {
 public:
     /// Called once per tracked request from OnUpdate: with an empty error and the reply body, or
@@ -57,6 +73,9 @@ public:
         std::vector<char> errorText;
         void* headers = nullptr; ///< curl_slist
         std::string url;
+        bool post = false;
+        bool local = false;   ///< answered by the endpoint mounted on the address's origin
+        long localStatus = 0; ///< once a local request is done: its status (0: the endpoint went)
     };
 
     /// Seconds between two log lines of one kind of failure.
@@ -68,6 +87,11 @@ public:
     static void LogFailureOnce(const std::string& kind, std::string line);
     /// "scheme://host:port" of `url` for log lines: no path, query or credentials.
     static std::string Origin(const std::string& url);
+
+    /// From now on requests to addresses at `origin` ("http://in-page.invalid": scheme and host, no
+    /// path) are answered by `endpoint`, which must stay alive until unmounted; a null endpoint
+    /// unmounts, and requests still waiting then fail like an unreachable server. For every channel.
+    static void MountLocal(const std::string& origin, LocalEndpoint* endpoint);
 
     /// A channel with no requests; `options` holds its time-outs and reply limit.
     explicit WebChannel(Options options = {});
@@ -102,6 +126,8 @@ private:
     void StartTransfer(SendStruct& ss, bool post, double timeout);
     /// Advances the transfers in flight and marks those finished done.
     void Poll();
+    /// Has the local requests started before this call answered and marks them done.
+    void ServeLocal();
     void Track(std::unique_ptr<SendStruct> ss);
     /// The error text of a finished request, logged (see above); empty for a success.
     static std::string ErrorOf(const SendStruct& ss);

@@ -44,16 +44,18 @@ std::vector<Tumbrax::AFrameDate> Frames(std::int64_t time, std::int16_t seed) {
     return frames;
 }
 
-// The game's online clients against the embedded server, started the way the game starts it.
-class OnlineServicesTest : public ::testing::Test {
+// The game's online clients against the embedded server, started the way the game starts it: over
+// HTTP on loopback (the desktop) and in this process (the web page).
+class OnlineServicesTest : public ::testing::TestWithParam<EmbeddedServer> {
 protected:
     void SetUp() override {
-        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '_');
         root = halvex_test::FreshTempDir("online_" + name);
         dataDir = root / "player";
         OrvelBasic::Common::WebChannel::ForgetLoggedFailures();
         ASSERT_TRUE(CommonTool::InitMachineID(dataDir));
-        endpoints = OnlineEndpoints::Start("", "", dataDir);
+        endpoints = OnlineEndpoints::Start("", "", dataDir, GetParam());
         ASSERT_TRUE(endpoints && endpoints->Embedded() && endpoints->Available());
         endpoints->Apply();
         net = std::make_unique<NetMgr>(endpoints->GameDataUrl());
@@ -111,7 +113,7 @@ protected:
     engine::Loop loop{scene};
 };
 
-TEST_F(OnlineServicesTest, TheRankingChainScoreStarRacing) {
+TEST_P(OnlineServicesTest, TheRankingChainScoreStarRacing) {
     AsOtherPlayer("rival", [&] {
         rank->SendNickname("Rival");
         rank->SendRequest(500, RankType::Score);
@@ -153,7 +155,7 @@ TEST_F(OnlineServicesTest, TheRankingChainScoreStarRacing) {
     EXPECT_EQ(lists[2].UserRank, 1);
 }
 
-TEST_F(OnlineServicesTest, NicknameAndCountryChangesAreConfirmed) {
+TEST_P(OnlineServicesTest, NicknameAndCountryChangesAreConfirmed) {
     std::vector<std::string> names;
     std::vector<int> countries;
     rank->changeNickName = [&](const std::string& n) { names.push_back(n); };
@@ -168,7 +170,7 @@ TEST_F(OnlineServicesTest, NicknameAndCountryChangesAreConfirmed) {
     EXPECT_EQ(rank->CountryID, 44);
 }
 
-TEST_F(OnlineServicesTest, ARacingUploadIsAnsweredWithTheStandingAndTheLevelRanking) {
+TEST_P(OnlineServicesTest, ARacingUploadIsAnsweredWithTheStandingAndTheLevelRanking) {
     std::vector<Tumbrax::GameUserChapterRankInfo> standings;
     rac->SendInfoBack = [&](const Tumbrax::GameUserChapterRankInfo& s) { standings.push_back(s); };
     AsOtherPlayer("fast", [&] { rac->SendRacRecord(1, 2, 1, 2000, Frames(2000, 1)); });
@@ -198,7 +200,7 @@ TEST_F(OnlineServicesTest, ARacingUploadIsAnsweredWithTheStandingAndTheLevelRank
     EXPECT_EQ(levels[0].list[0].GameScore, 2000);
 }
 
-TEST_F(OnlineServicesTest, AnOpponentRunIsDownloadedWithItsFrames) {
+TEST_P(OnlineServicesTest, AnOpponentRunIsDownloadedWithItsFrames) {
     const auto frames = Frames(3100, 3);
     AsOtherPlayer("ghost", [&] { rac->SendRacRecord(2, 1, 5, 3100, frames); });
     std::vector<Tumbrax::GameShadowRequestList> runs;
@@ -291,7 +293,7 @@ TEST(OnlineEndpointsStart, WithOnlineServicesOffNoRequestLeavesTheGame) {
     std::filesystem::remove_all(root);
 }
 
-TEST_F(OnlineServicesTest, ErrorRepliesLeadToNoCallback) {
+TEST_P(OnlineServicesTest, ErrorRepliesLeadToNoCallback) {
     int calls = 0;
     rank->changeNickName = [&](const std::string&) { ++calls; };
     rac->RecordBack = [&](const Tumbrax::GameShadowRequestList&) { ++calls; };
@@ -309,7 +311,7 @@ TEST_F(OnlineServicesTest, ErrorRepliesLeadToNoCallback) {
     EXPECT_EQ(failures, 3);
 }
 
-TEST_F(OnlineServicesTest, AnalyticsRecordsAreStoredInOrderWithTheLoginFirst) {
+TEST_P(OnlineServicesTest, AnalyticsRecordsAreStoredInOrderWithTheLoginFirst) {
     auto config = std::make_shared<IC::IcTesk::IcTeskConfig>();
     config->isEnabled = true;
     config->TypeID = 4;
@@ -342,7 +344,7 @@ TEST_F(OnlineServicesTest, AnalyticsRecordsAreStoredInOrderWithTheLoginFirst) {
     EXPECT_EQ(keys, expected);
 }
 
-TEST_F(OnlineServicesTest, AConfiguredServerIsUsedAsItIsGiven) {
+TEST_P(OnlineServicesTest, AConfiguredServerIsUsedAsItIsGiven) {
     auto configured = OnlineEndpoints::Start(endpoints->BaseUrl() + "/", "", root / "other");
     EXPECT_FALSE(configured->Embedded());
     EXPECT_EQ(configured->GameDataUrl(), endpoints->GameDataUrl());
@@ -351,5 +353,11 @@ TEST_F(OnlineServicesTest, AConfiguredServerIsUsedAsItIsGiven) {
     EXPECT_EQ(full->GameDataUrl(), endpoints->GameDataUrl());
     EXPECT_EQ(full->AnalyticsUrl(), "http://a.example/x");
 }
+
+INSTANTIATE_TEST_SUITE_P(Embedded, OnlineServicesTest,
+                         ::testing::Values(EmbeddedServer::Http, EmbeddedServer::InProcess),
+                         [](const auto& param) {
+                             return param.param == EmbeddedServer::Http ? "Http" : "InProcess";
+                         });
 
 } // namespace
