@@ -79,6 +79,16 @@ set_source_files_properties("${PROJECT_SOURCE_DIR}/src/game/net/WebChannelCurl.c
 target_sources(halvex_game PRIVATE "${PROJECT_SOURCE_DIR}/src/game/net/WebChannelFetch.cpp")
 target_link_options(halvex_game INTERFACE "-sFETCH=1")
 
+# The game servers a link may point the page at ("?server=ORIGIN") besides the page's own origin:
+# origins ("https://host[:port]"), separated by ';'. Empty: only the page's own.
+set(HALVEX_WEB_SERVER_ORIGINS "" CACHE STRING
+    "Game server origins a link may point the page at besides its own (https://host[:port];...)")
+foreach(_origin ${HALVEX_WEB_SERVER_ORIGINS})
+    if(NOT _origin MATCHES "^https?://[^/?#@ ]+/?$")
+        message(FATAL_ERROR "HALVEX_WEB_SERVER_ORIGINS: \"${_origin}\" is not an origin such as https://host:port")
+    endif()
+endforeach()
+
 # The fonts the page's data package carries, at the paths Debian installs them to.
 set(HALVEX_WEB_FONTS
     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf;/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"
