@@ -50,7 +50,9 @@ include_directories(BEFORE SYSTEM "${PROJECT_SOURCE_DIR}/src/apps/web/compat")
 add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${PROJECT_SOURCE_DIR}/src/apps/web/compat/HalvexWebCompat.h>")
 
 # Routines hand over between coroutines by tail calls (symmetric transfer): the browsers' wasm
-# tail calls carry them.
+# tail calls carry them. Needed: without the flag this clang refuses every file with a routine
+# ("WebAssembly 'tail-call' feature not enabled"), so the page needs a browser with wasm tail
+# calls (Chrome 112, Firefox 121, Safari 18.2 and later).
 add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:-mtail-call>")
 add_link_options("-mtail-call")
 

@@ -243,7 +243,7 @@ std::string WebChannel::ErrorOf(const SendStruct& ss) {
     } else if (ss.overflow) {
         error = "reply larger than " + std::to_string(ss.maxReply) + " bytes";
     } else if ((status = ss.localStatus) == 0) {
-        error = "no answer (the game server in this page has stopped)";
+        error = "no answer (the game server in this process has stopped)";
     }
     if (!error.empty()) {
         status = 0;
