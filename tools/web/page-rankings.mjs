@@ -167,8 +167,12 @@ if (!device || !fs.existsSync(path.join(work, "server.db"))) {
     await tap(292, 864);
     await waitFrames(60);
     await shot("rank");
-    const first = await evaluate("Module.halvexStats.firstFrameMs");
-    console.log(`first frame after the reload: ${first.toFixed(0)} ms after navigation`);
+    // The reloaded page's frames include those in which the page's server answered the rankings.
+    const stats = JSON.parse(await evaluate("JSON.stringify(Module.halvexStats)"));
+    const costs = [...stats.costs].sort((a, b) => a - b);
+    const at = (q) => costs[Math.min(costs.length - 1, Math.floor(q * costs.length))].toFixed(2);
+    console.log(`first frame after the reload: ${stats.firstFrameMs.toFixed(0)} ms after navigation`);
+    console.log(`frame cost over ${costs.length} frames: median ${at(0.5)} ms, p99 ${at(0.99)} ms, max ${at(1)} ms`);
     finish(failed ? 1 : 0);
   }
 }
