@@ -11,7 +11,7 @@ std::unique_ptr<LocalServer> LocalServer::Open(const LocalServerConfig& config, 
         return nullptr;
     }
     std::unique_ptr<LocalServer> server(new LocalServer());
-    server->m_storage = OpenSqliteStorage(config.dbPath, error);
+    server->m_storage = OpenSqliteStorage(config.dbPath, error, config.journalPages);
     if (!server->m_storage) {
         return nullptr;
     }

@@ -15,7 +15,8 @@ class Storage;
 
 /// How a local server is opened.
 struct LocalServerConfig {
-    std::string dbPath; ///< a SQLite file (created when missing); empty = in memory
+    std::string dbPath;   ///< a SQLite file (created when missing); empty = in memory
+    int journalPages = 0; ///< see OpenSqliteStorage; 0 = SQLite's checkpoint interval
     std::string analyticsPath = "/analytics";
     std::vector<StaticMount> staticMounts; ///< GET only; see StaticFiles for what is refused
 };

@@ -299,8 +299,9 @@ RankKey RunKey(std::int64_t time, std::int64_t seq) {
 
 class SqliteStorage final : public Storage {
 public:
-    static std::unique_ptr<SqliteStorage> Open(const std::string& path, std::string& error) {
-        auto storage = std::unique_ptr<SqliteStorage>(new SqliteStorage(path));
+    static std::unique_ptr<SqliteStorage> Open(const std::string& path, int journalPages,
+                                               std::string& error) {
+        auto storage = std::unique_ptr<SqliteStorage>(new SqliteStorage(path, journalPages));
         if (!storage->Init(error)) {
             return nullptr;
         }
@@ -829,8 +830,9 @@ private:
         }
     };
 
-    explicit SqliteStorage(std::string path)
-        : m_path(path == ":memory:" ? std::string() : std::move(path)), m_memory(m_path.empty()) {}
+    SqliteStorage(std::string path, int journalPages)
+        : m_path(path == ":memory:" ? std::string() : std::move(path)), m_memory(m_path.empty()),
+          m_journalPages(journalPages) {}
 
     Lease Read() {
         Lease lease;
@@ -921,6 +923,16 @@ private:
         if (!m_memory && !m_writer->Exec("PRAGMA journal_mode = WAL", &why)) {
             error = "cannot switch \"" + m_path + "\" to write-ahead logging: " + why;
             return false;
+        }
+        // A short journal, cut back after each checkpoint, for a file copied whole after each change.
+        if (!m_memory && m_journalPages > 0) {
+            const std::string pages = std::to_string(m_journalPages);
+            if (!m_writer->Exec(("PRAGMA wal_autocheckpoint = " + pages).c_str(), &why) ||
+                !m_writer->Exec(
+                    ("PRAGMA journal_size_limit = " + std::to_string(m_journalPages * 4096)).c_str(), &why)) {
+                error = "cannot limit the journal of \"" + m_path + "\": " + why;
+                return false;
+            }
         }
         // FULL: an acknowledged write survives a power loss, not only a crash of the process.
         // The writer's larger page cache keeps the ranking indexes of a big store in memory.
@@ -1033,7 +1045,8 @@ private:
 
     const std::string m_path;
     const bool m_memory;
-    std::mutex m_writeMutex; // the writer connection and m_seq
+    const int m_journalPages; // 0: SQLite's own checkpoint interval
+    std::mutex m_writeMutex;  // the writer connection and m_seq
     std::unique_ptr<Conn> m_writer;
     std::int64_t m_seq = 0;
     std::mutex m_poolMutex;
@@ -1054,8 +1067,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<Storage> OpenSqliteStorage(const std::string& path, std::string& error) {
-    return SqliteStorage::Open(path, error);
+std::unique_ptr<Storage> OpenSqliteStorage(const std::string& path, std::string& error, int journalPages) {
+    return SqliteStorage::Open(path, journalPages, error);
 }
 
 } // namespace halvex::server

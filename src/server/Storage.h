@@ -144,7 +144,9 @@ public:
 
 /// Opens (creating when missing) the SQLite storage at `path`; an empty path keeps everything in
 /// memory. Null with `error` set when the file cannot be opened or is not a storage of ours.
-std::unique_ptr<Storage> OpenSqliteStorage(const std::string& path, std::string& error);
+/// `journalPages` > 0 checkpoints the write-ahead journal every that many pages and cuts it back to
+/// that size (for a file copied whole after each change, as a web page stores it); 0 keeps SQLite's.
+std::unique_ptr<Storage> OpenSqliteStorage(const std::string& path, std::string& error, int journalPages = 0);
 
 /// Where a server keeps its records and its rankings.
 struct StorageConfig {

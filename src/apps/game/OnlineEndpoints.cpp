@@ -96,6 +96,8 @@ std::string OnlineEndpoints::StartEmbedded(const std::filesystem::path& dataDir,
     if (embedded == EmbeddedServer::InProcess) {
         halvex::server::LocalServerConfig config;
         config.dbPath = db.string();
+        // A web page writes each changed file back whole: a journal of at most 256 KiB.
+        config.journalPages = 64;
         config.staticMounts = {adPictures};
         m_local = halvex::server::LocalServer::Open(config, error);
         if (!m_local) {

@@ -3,10 +3,13 @@
 
 #include "server/LocalServer.h"
 
+#include "protocol/ByteMap.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 #include <unistd.h>
 
@@ -65,16 +68,37 @@ TEST_F(LocalServerTest, AnUnusableConfigOrFileIsAnError) {
         LocalServerConfig config;
         const char* mentions;
     } cases[] = {
-        {{(root / "not-a-db").string(), "/analytics", {}}, "not-a-db"},
-        {{"", "analytics", {}}, "analytics path"},
-        {{"", "/analytics", {{"/analytics/x/", (root / "ads").string()}}}, "static prefix"},
-        {{"", "/analytics", {{"ads", (root / "ads").string()}}}, "static prefix"},
+        {{(root / "not-a-db").string(), 0, "/analytics", {}}, "not-a-db"},
+        {{"", 0, "analytics", {}}, "analytics path"},
+        {{"", 0, "/analytics", {{"/analytics/x/", (root / "ads").string()}}}, "static prefix"},
+        {{"", 0, "/analytics", {{"ads", (root / "ads").string()}}}, "static prefix"},
     };
     for (const auto& c : cases) {
         std::string error;
         EXPECT_FALSE(LocalServer::Open(c.config, error));
         EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
     }
+}
+
+TEST_F(LocalServerTest, AShortJournalStaysShortOverManyWrites) {
+    // What a web page writes back after each change: the journal must not grow with the writes.
+    auto journalAfter = [&](int journalPages, const std::string& name) {
+        std::string error;
+        LocalServerConfig config;
+        config.dbPath = (root / name).string();
+        config.journalPages = journalPages;
+        auto server = LocalServer::Open(config, error);
+        EXPECT_TRUE(server) << error;
+        for (int i = 0; server && i < 300; ++i) {
+            std::string body = R"({"MainKey":"play","Machine":"m)" + std::to_string(i) + R"("})";
+            halvex::protocol::MapSend(std::span<char>(body));
+            EXPECT_EQ(server->Handle(true, "/analytics", body).status, 200);
+        }
+        return std::filesystem::file_size(root / (name + "-wal"));
+    };
+    const auto limited = journalAfter(16, "limited.db");
+    EXPECT_LE(limited, 2u * 16 * 4096);
+    EXPECT_GT(journalAfter(0, "default.db"), 4 * limited);
 }
 
 } // namespace
