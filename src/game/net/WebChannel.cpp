@@ -242,8 +242,10 @@ std::string WebChannel::ErrorOf(const SendStruct& ss) {
         error = TransferError(ss, status);
     } else if (ss.overflow) {
         error = "reply larger than " + std::to_string(ss.maxReply) + " bytes";
-    } else if ((status = ss.localStatus) == 0) {
+    } else if (ss.localStatus == 0) {
         error = "no answer (the game server in this process has stopped)";
+    } else {
+        status = ss.localStatus;
     }
     if (!error.empty()) {
         status = 0;
