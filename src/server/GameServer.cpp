@@ -9,6 +9,7 @@
 #include "server/WorkPool.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <sys/resource.h>
@@ -25,6 +26,9 @@ bool ValidMountPrefix(const std::string& prefix, const ServerConfig& config) {
            !prefix.starts_with(std::string(protocol::kGameDataPath)) &&
            !prefix.starts_with(config.analyticsPath + "/") && !prefix.starts_with("/health/");
 }
+
+// The web game's program and data package are tens of megabytes.
+constexpr std::size_t kMaxWebFileBytes = 256u << 20;
 
 std::size_t Cores() {
     return std::max(1u, std::thread::hardware_concurrency());
@@ -71,6 +75,11 @@ std::unique_ptr<GameServer> GameServer::Start(const ServerConfig& config, std::s
             return nullptr;
         }
     }
+    std::error_code ec;
+    if (!config.webDirectory.empty() && !std::filesystem::is_directory(config.webDirectory, ec)) {
+        error = "the web game folder " + config.webDirectory + " is not a folder";
+        return nullptr;
+    }
     auto impl = std::make_unique<Impl>();
     impl->config = config;
     const std::size_t storageThreads =
@@ -88,20 +97,29 @@ std::unique_ptr<GameServer> GameServer::Start(const ServerConfig& config, std::s
     // Any key after the game-data path goes to the service, digits or not: an unknown one is a clean
     // 404 with its reason in the log.
     std::vector<Route> routes;
-    routes.push_back(
-        {std::string(protocol::kGameDataPath), true, false,
-         [&service](std::string_view key, std::string_view body) { return service.GameData(key, body); }});
-    routes.push_back(
-        {config.analyticsPath, false, false,
-         [&service](std::string_view, std::string_view body) { return service.Analytics(body); }});
+    routes.push_back({std::string(protocol::kGameDataPath), true, false,
+                      [&service](const Request& r) { return service.GameData(r.rest, r.body); }});
+    routes.push_back({config.analyticsPath, false, false,
+                      [&service](const Request& r) { return service.Analytics(r.body); }});
     for (const StaticMount& mount : config.staticMounts) {
         auto files = std::make_shared<StaticFiles>(mount.directory);
-        routes.push_back({mount.urlPrefix, true, true, [files](std::string_view relative, std::string_view) {
-                              return files->Get(relative);
+        routes.push_back({mount.urlPrefix, true, true, [files](const Request& r) {
+                              return files->Get(r.rest, r.acceptsGzip, r.ifNoneMatch);
                           }});
     }
-    routes.push_back({"/health", false, true,
-                      [&service](std::string_view, std::string_view) { return service.Health(); }});
+    routes.push_back({"/health", false, true, [&service](const Request&) { return service.Health(); }});
+    if (!config.webDirectory.empty()) {
+        // Last: every path the endpoints above do not take is a file of the game.
+        StaticFilesDef web;
+        web.root = config.webDirectory;
+        web.maxFileBytes = kMaxWebFileBytes;
+        web.indexFiles = {"index.html", "halvex.html"};
+        web.compress = true;
+        auto files = std::make_shared<StaticFiles>(std::move(web));
+        routes.push_back({"/", true, true, [files](const Request& r) {
+                              return files->Get(r.rest, r.acceptsGzip, r.ifNoneMatch);
+                          }});
+    }
 
     impl->pool = std::make_unique<WorkPool>(storageThreads,
                                             config.storageQueue ? config.storageQueue : 64 * storageThreads);
@@ -111,6 +129,7 @@ std::unique_ptr<GameServer> GameServer::Start(const ServerConfig& config, std::s
     options.ioThreads = config.ioThreads ? config.ioThreads : Cores();
     options.maxConnections = config.maxConnections ? config.maxConnections : ConnectionsForTheMachine();
     options.limits = config.limits;
+    options.corsOrigins = config.corsOrigins;
     impl->front = HttpFront::Start(options, std::move(routes), *impl->pool, error);
     if (!impl->front) {
         return nullptr;

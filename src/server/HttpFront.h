@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/CorsOrigins.h"
 #include "server/HttpLimits.h"
 #include "server/Reply.h"
 
@@ -14,14 +15,22 @@ namespace halvex::server {
 
 class WorkPool;
 
+/// What a route's handler is told of one request.
+struct Request {
+    std::string_view rest;        ///< the path after the route's path (empty for an exact path)
+    std::string_view body;        ///< the request body (empty for GET)
+    bool acceptsGzip = false;     ///< the client named gzip in Accept-Encoding
+    std::string_view ifNoneMatch; ///< the If-None-Match field as it stands (empty when absent)
+};
+
 /// One endpoint of the HTTP front: an exact path or a path prefix, its method, and the work that
 /// answers it. Paths are compared after percent-decoding, without the query.
 struct Route {
     std::string path;
     bool prefix = false; ///< every path that starts with `path`; the rest goes to the handler
     bool get = false;    ///< answers GET and HEAD; otherwise POST
-    /// Runs on the work pool with the path after `path` (empty for an exact path) and the body.
-    std::function<Reply(std::string_view rest, std::string_view body)> handler;
+    /// Runs on the work pool with the request.
+    std::function<Reply(const Request&)> handler;
 };
 
 /// Where and how the front listens.
@@ -31,13 +40,18 @@ struct HttpOptions {
     std::size_t ioThreads = 1;      ///< threads running the sockets
     std::size_t maxConnections = 1; ///< open connections at most; the oldest idle one closes first
     HttpLimits limits;
+    /// The browser pages' origins allowed to call every route across origins; empty = none, and no
+    /// cross-origin header is sent.
+    CorsOrigins corsOrigins;
 };
 
 /// The event-driven HTTP/1.1 front: a few I/O threads serve every connection, each with deadlines
 /// for its request head, body (a minimum rate) and idle keep-alive time. Handlers run on a work pool
 /// and never on an I/O thread; a full pool queue is answered 503 with Retry-After. A wrong method on
 /// a known path is answered 405 with Allow, an unknown path 404. Every request is logged as
-/// ServerLog describes. Knows nothing of what the routes do.
+/// ServerLog describes. A listed origin's preflight (OPTIONS with Access-Control-Request-Method) is
+/// answered 204 with what it may send, and every reply to it names that origin; an unlisted
+/// origin's preflight is refused 403. Knows nothing of what the routes do.
 class HttpFront {
 public:
     /// Binds (without sharing the port with another process), listens and starts the I/O threads;

@@ -453,7 +453,7 @@ TEST(HttpFront, AFullQueueIsRefusedWith503AndSocketsStayServed) {
     bool release = false;
     int running = 0;
     WorkPool pool(1, 1);
-    std::vector<Route> routes = {{"/slow", false, true, [&](std::string_view, std::string_view) {
+    std::vector<Route> routes = {{"/slow", false, true, [&](const halvex::server::Request&) {
                                       std::unique_lock lock(mutex);
                                       ++running;
                                       changed.notify_all();
