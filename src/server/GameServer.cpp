@@ -52,6 +52,7 @@ struct GameServer::Impl {
     std::unique_ptr<GameService> service;
     std::unique_ptr<WorkPool> pool;
     std::unique_ptr<HttpFront> front;
+    std::jthread precompress; ///< compresses the web game's files once at start (joined when it goes)
     std::mutex stopMutex;
     bool stopped = false;
 };
@@ -119,6 +120,8 @@ std::unique_ptr<GameServer> GameServer::Start(const ServerConfig& config, std::s
         routes.push_back({"/", true, true, [files](const Request& r) {
                               return files->Get(r.rest, r.acceptsGzip, r.ifNoneMatch);
                           }});
+        // The first player would otherwise wait for the program and data package to be compressed.
+        impl->precompress = std::jthread([files] { files->Precompress(); });
     }
 
     impl->pool = std::make_unique<WorkPool>(storageThreads,
@@ -165,6 +168,9 @@ void GameServer::Stop() {
     // The front first (no new work), then the pool finishes what it was given, then the storage.
     m_impl->front->Stop();
     m_impl->pool->Stop();
+    if (m_impl->precompress.joinable()) {
+        m_impl->precompress.join();
+    }
     m_impl->front.reset();
     m_impl->service.reset();
     if (m_impl->storage && !m_impl->storage->Flush()) {

@@ -219,6 +219,18 @@ std::shared_ptr<const std::string> StaticFiles::CompressedBody(const std::filesy
     return body;
 }
 
+void StaticFiles::Precompress() const {
+    if (!m_def.compress || m_root.empty()) {
+        return;
+    }
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(m_root, ec)) {
+        if (entry.is_regular_file(ec)) {
+            Get(entry.path().filename().string(), true);
+        }
+    }
+}
+
 std::string_view StaticFiles::ContentType(const std::filesystem::path& file) {
     std::string ext = file.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(),
