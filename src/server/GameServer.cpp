@@ -9,6 +9,7 @@
 #include "server/WorkPool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -121,7 +122,15 @@ std::unique_ptr<GameServer> GameServer::Start(const ServerConfig& config, std::s
                               return files->Get(r.rest, r.acceptsGzip, r.ifNoneMatch);
                           }});
         // The first player would otherwise wait for the program and data package to be compressed.
-        impl->precompress = std::jthread([files] { files->Precompress(); });
+        impl->precompress = std::jthread([files] {
+            const auto start = std::chrono::steady_clock::now();
+            const std::size_t count = files->Precompress();
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - start);
+            ServerLogWrite(ServerLogLevel::Info, "server: the web game's files are compressed (" +
+                                                     std::to_string(count) + " files, " +
+                                                     std::to_string(ms.count()) + " ms)");
+        });
     }
 
     impl->pool = std::make_unique<WorkPool>(storageThreads,

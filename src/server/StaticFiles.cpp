@@ -219,16 +219,19 @@ std::shared_ptr<const std::string> StaticFiles::CompressedBody(const std::filesy
     return body;
 }
 
-void StaticFiles::Precompress() const {
+std::size_t StaticFiles::Precompress() const {
     if (!m_def.compress || m_root.empty()) {
-        return;
+        return 0;
     }
+    std::size_t compressed = 0;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(m_root, ec)) {
         if (entry.is_regular_file(ec)) {
-            Get(entry.path().filename().string(), true);
+            const Reply r = Get(entry.path().filename().string(), true);
+            compressed += r.sharedBody ? 1 : 0;
         }
     }
+    return compressed;
 }
 
 std::string_view StaticFiles::ContentType(const std::filesystem::path& file) {

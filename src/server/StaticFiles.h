@@ -52,8 +52,9 @@ public:
     Reply Get(std::string_view relative, bool acceptsGzip = false, std::string_view ifNoneMatch = {}) const;
 
     /// Compresses the files directly in the folder now (when the folder compresses), so the first
-    /// client does not wait for it. Takes a while: call it off the serving threads.
-    void Precompress() const;
+    /// client does not wait for it; the number of files now kept compressed. Takes a while (about
+    /// a second for the web game): call it off the serving threads.
+    std::size_t Precompress() const;
 
     /// "image/png", "application/wasm" and the like by file extension; "application/octet-stream" for others.
     static std::string_view ContentType(const std::filesystem::path& file);

@@ -28,11 +28,12 @@ const server = spawn(serverExe, ["--listen", "127.0.0.1:0", "--memory", "--web",
   stdio: ["ignore", "pipe", "pipe"],
 });
 let serverLog = "";
+// Once it has compressed the game's files, as a server does long before its players come.
 const port = await new Promise((ok, bad) => {
   const look = (chunk) => {
     serverLog += chunk;
     const m = /listening on 127\.0\.0\.1:(\d+)/.exec(serverLog);
-    if (m) {
+    if (m && serverLog.includes("the web game's files are compressed")) {
       ok(Number(m[1]));
     }
   };
@@ -101,6 +102,24 @@ const until = async (what, seconds, test) => {
   }
 };
 
+// The canvas must be as large as the page, in the screen's own pixels.
+const checkCanvas = async (width, height) => {
+  const canvas = JSON.parse(await browser.evaluate(
+    "JSON.stringify([Module.canvas.width, Module.canvas.height, Module.canvas.clientWidth, Module.canvas.clientHeight])"));
+  console.log(`canvas: ${canvas[0]}x${canvas[1]} pixels for ${canvas[2]}x${canvas[3]} CSS pixels`);
+  // (The browser's pixel ratio is a float: 2.5999999 here, so a pixel may be rounded off.)
+  if (canvas[2] !== width || canvas[3] !== height ||
+      Math.abs(canvas[0] - width * phone.deviceScaleFactor) > 1 ||
+      Math.abs(canvas[1] - height * phone.deviceScaleFactor) > 1) {
+    fail(`the canvas is not drawn at ${width}x${height} at the screen's own pixel density`);
+  }
+};
+const pressWhenShown = async (name) => {
+  const st = await until(`the button ${name}`, 20, (s) => s.buttons?.[name]);
+  await tap(st.buttons[name]);
+  await sleep(500);
+};
+
 const report = {};
 try {
   await browser.send("Network.enable");
@@ -108,14 +127,7 @@ try {
   await browser.send("Page.navigate", { url: `http://127.0.0.1:${port}/` });
   let st = await until("the first frame", 60, async (s) => s.ready && ((await pageStats(browser))?.frames ?? 0) > 0);
   report.firstFrameMs = (await pageStats(browser)).firstFrameMs;
-  const canvas = JSON.parse(await browser.evaluate(
-    "JSON.stringify([Module.canvas.width, Module.canvas.height, Module.canvas.clientWidth, Module.canvas.clientHeight])"));
-  console.log(`canvas: ${canvas[0]}x${canvas[1]} pixels for ${canvas[2]}x${canvas[3]} CSS pixels`);
-  // (The browser's pixel ratio is a float: 2.5999999 here, so a pixel may be rounded off.)
-  if (Math.abs(canvas[0] - phone.width * phone.deviceScaleFactor) > 1 ||
-      Math.abs(canvas[1] - phone.height * phone.deviceScaleFactor) > 1) {
-    fail("the canvas is not drawn at the screen's own pixel density");
-  }
+  await checkCanvas(phone.width, phone.height);
   if (st.maxLevelPass !== "0_0") {
     fail(`a new player's progress is ${st.maxLevelPass}, not 0_0`);
   }
@@ -186,12 +198,24 @@ try {
   if (st.maxLevelPass !== "0_1") {
     fail(`after the reload the progress is ${st.maxLevelPass}, not 0_1: it was not stored`);
   }
-  // A returning player goes on with the next level; from its pause panel back to the hall.
+  // A returning player goes on with the next level. The phone turned on its side: the upright
+  // picture between bars, and the pause panel still opens and closes under the finger.
   report.screensAfterReload = st.screens;
-  for (const name of ["Next", "btn_Pause", "btn_GoBack"]) {
-    st = await until(`the button ${name}`, 20, (s) => s.buttons?.[name]);
-    await tap(st.buttons[name]);
-    await sleep(500);
+  await pressWhenShown("Next");
+  await browser.send("Emulation.setDeviceMetricsOverride", { ...phone, width: phone.height, height: phone.width, mobile: true });
+  await sleep(1000);
+  await checkCanvas(phone.height, phone.width);
+  await pressWhenShown("btn_Pause");
+  await until("the pause panel", 10, (s) => s.buttons?.btn_Continue);
+  await shot("run-turned.png");
+  await pressWhenShown("btn_Continue");
+  await until("the pause panel closing", 10, (s) => !s.buttons?.btn_Continue);
+  await emulatePhone(browser);
+  await sleep(1000);
+  await checkCanvas(phone.width, phone.height);
+  // From the pause panel back to the level list and the hall.
+  for (const name of ["btn_Pause", "btn_GoBack"]) {
+    await pressWhenShown(name);
   }
   // The level list it opens shows the passed level with its stars; its back button leads to the hall.
   st = await until("the level list", 20, (s) => s.screens?.includes("UI/UI_Level"));
