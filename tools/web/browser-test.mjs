@@ -78,8 +78,17 @@ const state = async () => {
   }
   return st;
 };
-const touch = (type, x, y) =>
-  browser.send("Input.dispatchTouchEvent", { type, touchPoints: type === "touchEnd" ? [] : [{ x, y, id: 1 }] });
+const touch = async (type, x, y) => {
+  try {
+    await browser.send("Input.dispatchTouchEvent", { type, touchPoints: type === "touchEnd" ? [] : [{ x, y, id: 1 }] });
+  } catch (error) {
+    // Now and then headless Chromium has ended the emulated touch itself; the finger is up either way.
+    if (type !== "touchEnd" || !/TouchStart first/.test(error.message)) {
+      throw error;
+    }
+    console.log("browser test: the browser had lifted the finger already");
+  }
+};
 const tap = async ({ x, y }) => {
   await touch("touchStart", x, y);
   await sleep(80);
@@ -139,6 +148,7 @@ try {
   let pages = 0;
   let ranShot = false;
   const levelStart = Date.now();
+  const driveFrom = (await pageStats(browser)).frames;
   st = await until("passing the first level", 120, async (s) => {
     if (!s.ready) {
       return false;
@@ -180,7 +190,8 @@ try {
   }
   report.levelSeconds = (Date.now() - levelStart) / 1000;
   report.tutorialPages = pages;
-  report.frames = frameCost((await pageStats(browser)).costs);
+  // The frames drawn while the car drove (the page keeps the costs of its first 1200 frames).
+  report.frames = frameCost((await pageStats(browser)).costs.slice(driveFrom));
   await sleep(800);
   await shot("level-passed.png");
   st = await state();
@@ -251,7 +262,7 @@ console.log(`after the reload: progress 0_1 kept; screens ${JSON.stringify(repor
 console.log(`download: ${(report.downloadBytes / 1048576).toFixed(1)} MiB compressed (html, js, wasm, data)`);
 console.log(`first interactive frame: ${report.firstFrameMs.toFixed(0)} ms after navigation` +
   ` (${report.reloadFirstFrameMs.toFixed(0)} ms after the reload)`);
-console.log(`frame cost over ${report.frames.frames} frames: median ${report.frames.median.toFixed(2)} ms,` +
+console.log(`frame cost while driving, over ${report.frames.frames} frames: median ${report.frames.median.toFixed(2)} ms,` +
   ` p99 ${report.frames.p99.toFixed(2)} ms`);
 console.log("browser test: passed");
 process.exit(0);
