@@ -160,15 +160,23 @@ Reply StaticFiles::Get(std::string_view relative, bool acceptsGzip, std::string_
         reply.status = 304;
         return reply;
     }
+    const bool gzip = compressible && acceptsGzip;
+    std::shared_ptr<const std::string> packed;
+    if (gzip && CachedGzip(file, size, modified, packed) && packed) {
+        // Served from memory: the file itself is not read again.
+        reply.sharedBody = std::move(packed);
+        reply.headers.emplace_back("Content-Encoding", "gzip");
+        return reply;
+    }
     reply.body.resize(static_cast<std::size_t>(size));
     std::ifstream in(file, std::ios::binary);
     in.read(reply.body.data(), static_cast<std::streamsize>(reply.body.size()));
     if (!in) {
         return Refuse(404, "static file unreadable: " + std::string(relative));
     }
-    if (compressible && acceptsGzip) {
-        if (auto gzip = CompressedBody(file, size, modified, reply.body)) {
-            reply.sharedBody = std::move(gzip);
+    if (gzip) {
+        if (auto compressed = CompressedBody(file, size, modified, reply.body)) {
+            reply.sharedBody = std::move(compressed);
             reply.body.clear();
             reply.headers.emplace_back("Content-Encoding", "gzip");
         }
@@ -176,28 +184,26 @@ Reply StaticFiles::Get(std::string_view relative, bool acceptsGzip, std::string_
     return reply;
 }
 
+bool StaticFiles::CachedGzip(const std::filesystem::path& file, std::uintmax_t size,
+                             std::filesystem::file_time_type modified,
+                             std::shared_ptr<const std::string>& gzip) const {
+    std::lock_guard lock(m_cacheMutex);
+    const auto it = m_cache.find(file);
+    if (it == m_cache.end() || it->second.size != size || it->second.modified != modified) {
+        return false;
+    }
+    gzip = it->second.gzip;
+    return true;
+}
+
 std::shared_ptr<const std::string> StaticFiles::CompressedBody(const std::filesystem::path& file,
                                                                std::uintmax_t size,
                                                                std::filesystem::file_time_type modified,
                                                                const std::string& raw) const {
-    auto cached = [&]() -> const Compressed* {
-        const auto it = m_cache.find(file);
-        return it != m_cache.end() && it->second.size == size && it->second.modified == modified ? &it->second
-                                                                                                 : nullptr;
-    };
-    {
-        std::lock_guard lock(m_cacheMutex);
-        if (const Compressed* c = cached()) {
-            return c->gzip;
-        }
-    }
     // A client asking for the same file meanwhile waits here, then finds it compressed.
     std::lock_guard compressing(m_compressMutex);
-    {
-        std::lock_guard lock(m_cacheMutex);
-        if (const Compressed* c = cached()) {
-            return c->gzip;
-        }
+    if (std::shared_ptr<const std::string> gzip; CachedGzip(file, size, modified, gzip)) {
+        return gzip;
     }
     std::string gzip = Gzip(raw);
     std::shared_ptr<const std::string> body;

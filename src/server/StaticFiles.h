@@ -66,6 +66,11 @@ private:
         std::shared_ptr<const std::string> gzip; ///< null when compressing did not make it smaller
     };
 
+    /// True when `file` at this size and time is in the cache; `gzip` is then its compressed body
+    /// (null when compressing did not make it smaller).
+    bool CachedGzip(const std::filesystem::path& file, std::uintmax_t size,
+                    std::filesystem::file_time_type modified, std::shared_ptr<const std::string>& gzip) const;
+    /// The compressed body of `raw` (the file's content), made now unless another thread just did.
     std::shared_ptr<const std::string> CompressedBody(const std::filesystem::path& file, std::uintmax_t size,
                                                       std::filesystem::file_time_type modified,
                                                       const std::string& raw) const;

@@ -318,6 +318,7 @@ TEST_F(WebGame, TheServerServesTheBuiltGameCompressedAndRevalidated) {
     const auto rebuilt = get("If-None-Match: " + tag + "\r\n");
     EXPECT_EQ(rebuilt.status, 200);
     EXPECT_TRUE(rebuilt.body == wasm + "more");
+    EXPECT_TRUE(Gunzip(get("Accept-Encoding: gzip\r\n").body) == wasm + "more") << "compressed anew";
 
     EXPECT_EQ(client.Get("/sub/notes.json")->get_header_value("Content-Type"), "application/json");
     EXPECT_EQ(client.Get("/missing.js")->status, 404);
