@@ -40,6 +40,10 @@ const port = await new Promise((ok, bad) => {
   server.stdout.on("data", look);
   server.stderr.on("data", look);
   server.once("exit", (code) => bad(new Error(`halvex-server stopped (${code}): ${serverLog}`)));
+  server.once("error", bad);
+}).catch((error) => {
+  console.error(`browser test: FAILED: ${error.message}`);
+  process.exit(1);
 });
 
 // Bytes on the wire of each file the page loads (Content-Encoding applied), by URL.
@@ -51,7 +55,18 @@ const browser = await startBrowser((method, params) => {
   } else if (method === "Network.loadingFinished" && urls.has(params.requestId)) {
     wire.set(urls.get(params.requestId), params.encodedDataLength);
   }
+}).catch((error) => {
+  server.kill("SIGTERM");
+  console.error(`browser test: FAILED: ${error.message}`);
+  process.exit(1);
 });
+// Whatever hangs, the test ends, and takes the server and the browser with it.
+const watchdog = setTimeout(async () => {
+  console.error("browser test: FAILED: no end within 300 s");
+  server.kill("SIGTERM");
+  await browser.close();
+  process.exit(1);
+}, 300000);
 let failure = null;
 const fail = (why) => {
   failure ??= why;
@@ -250,6 +265,7 @@ try {
   failure ??= error.message;
 }
 
+clearTimeout(watchdog);
 await browser.close();
 server.kill("SIGTERM");
 await new Promise((ok) => (server.exitCode !== null ? ok() : server.once("exit", ok)));

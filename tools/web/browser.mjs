@@ -29,11 +29,17 @@ export async function startBrowser(onEvent = () => {}) {
     stdio: "ignore",
     detached: true,
   });
+  let spawnError = null;
+  child.once("error", (error) => {
+    spawnError = error;
+  });
   const portFile = path.join(profile, "DevToolsActivePort");
   const started = Date.now();
   while (!fs.existsSync(portFile) || fs.readFileSync(portFile, "utf8").split("\n").length < 2) {
-    if (child.exitCode !== null || Date.now() - started > 30000) {
-      throw new Error("chromium did not start (is the chromium package installed?)");
+    if (spawnError || child.exitCode !== null || Date.now() - started > 30000) {
+      fs.rmSync(profile, { recursive: true, force: true });
+      throw new Error(`chromium did not start (${spawnError?.message ?? "no DevTools port"}): ` +
+        "is the chromium package installed? HALVEX_CHROMIUM names another browser");
     }
     await new Promise((ok) => setTimeout(ok, 50));
   }
