@@ -7,6 +7,8 @@
 #include "server/WorkPool.h"
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <sys/resource.h>
@@ -15,6 +17,9 @@
 namespace halvex::server {
 
 namespace {
+
+// The web game's program and data package are tens of megabytes.
+constexpr std::size_t kMaxWebFileBytes = 256u << 20;
 
 std::size_t Cores() {
     return std::max(1u, std::thread::hardware_concurrency());
@@ -38,6 +43,7 @@ struct GameServer::Impl {
     std::unique_ptr<GameService> service;
     std::unique_ptr<WorkPool> pool;
     std::unique_ptr<HttpFront> front;
+    std::jthread precompress; ///< compresses the web game's files once at start (joined when it goes)
     std::mutex stopMutex;
     bool stopped = false;
 };
@@ -50,6 +56,11 @@ GameServer::~GameServer() {
 
 std::unique_ptr<GameServer> GameServer::Start(const ServerConfig& config, std::string& error) {
     if (!CheckRoutes(config.analyticsPath, config.staticMounts, error)) {
+        return nullptr;
+    }
+    std::error_code ec;
+    if (!config.webDirectory.empty() && !std::filesystem::is_directory(config.webDirectory, ec)) {
+        error = "the web game folder " + config.webDirectory + " is not a folder";
         return nullptr;
     }
     auto impl = std::make_unique<Impl>();
@@ -65,6 +76,28 @@ std::unique_ptr<GameServer> GameServer::Start(const ServerConfig& config, std::s
     }
     impl->service = std::make_unique<GameService>(*impl->storage);
     std::vector<Route> routes = ServiceRoutes(*impl->service, config.analyticsPath, config.staticMounts);
+    if (!config.webDirectory.empty()) {
+        // Last: every path the endpoints above do not take is a file of the game.
+        StaticFilesDef web;
+        web.root = config.webDirectory;
+        web.maxFileBytes = kMaxWebFileBytes;
+        web.indexFiles = {"index.html", "halvex.html"};
+        web.compress = true;
+        auto files = std::make_shared<StaticFiles>(std::move(web));
+        routes.push_back({"/", true, true, [files](const Request& r) {
+                              return files->Get(r.rest, r.acceptsGzip, r.ifNoneMatch);
+                          }});
+        // The first player would otherwise wait for the program and data package to be compressed.
+        impl->precompress = std::jthread([files] {
+            const auto start = std::chrono::steady_clock::now();
+            const std::size_t count = files->Precompress();
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - start);
+            ServerLogWrite(ServerLogLevel::Info, "server: the web game's files are compressed (" +
+                                                     std::to_string(count) + " files, " +
+                                                     std::to_string(ms.count()) + " ms)");
+        });
+    }
 
     impl->pool = std::make_unique<WorkPool>(storageThreads,
                                             config.storageQueue ? config.storageQueue : 64 * storageThreads);
@@ -74,6 +107,7 @@ std::unique_ptr<GameServer> GameServer::Start(const ServerConfig& config, std::s
     options.ioThreads = config.ioThreads ? config.ioThreads : Cores();
     options.maxConnections = config.maxConnections ? config.maxConnections : ConnectionsForTheMachine();
     options.limits = config.limits;
+    options.corsOrigins = config.corsOrigins;
     impl->front = HttpFront::Start(options, std::move(routes), *impl->pool, error);
     if (!impl->front) {
         return nullptr;
@@ -109,6 +143,9 @@ void GameServer::Stop() {
     // The front first (no new work), then the pool finishes what it was given, then the storage.
     m_impl->front->Stop();
     m_impl->pool->Stop();
+    if (m_impl->precompress.joinable()) {
+        m_impl->precompress.join();
+    }
     m_impl->front.reset();
     m_impl->service.reset();
     if (m_impl->storage && !m_impl->storage->Flush()) {

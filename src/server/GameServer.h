@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/CorsOrigins.h"
 #include "server/HttpLimits.h"
 #include "server/Routes.h"
 
@@ -19,8 +20,12 @@ struct ServerConfig {
     bool rebuildRanks = false; ///< rebuild the shared rankings from the records at start
     std::string analyticsPath = "/analytics";
     std::vector<StaticMount> staticMounts; ///< GET only; see StaticFiles for what is refused
-    std::size_t ioThreads = 0;             ///< threads serving the sockets; 0 = one per core
-    std::size_t storageThreads = 0;        ///< threads doing the storage work; 0 = one per core, at least 2
+    /// The built web game, served at "/" (index.html or halvex.html there), gzip-compressed for
+    /// browsers that accept it; empty = none. Must be a folder.
+    std::string webDirectory;
+    CorsOrigins corsOrigins;        ///< pages of these origins may call the server from a browser
+    std::size_t ioThreads = 0;      ///< threads serving the sockets; 0 = one per core
+    std::size_t storageThreads = 0; ///< threads doing the storage work; 0 = one per core, at least 2
     std::size_t storageQueue = 0;   ///< requests waiting for storage at most; 0 = 64 per storage thread
     std::size_t maxConnections = 0; ///< open connections at most; 0 = the open-file limit less 64
     HttpLimits limits;              ///< deadlines and sizes of each connection
@@ -31,7 +36,7 @@ struct ServerConfig {
 /// BaseUrl() + "/gamestatic.asmx/GameStaticData" (the message key follows as decimal digits), the analytics
 /// endpoint BaseUrl() + analyticsPath. Replies to 20010 with status 404 and no body when no other player's
 /// run of that level exists. Files of the configured static mounts answer GET at their prefix followed by the
-/// file's path.
+/// file's path, and the web game's files at "/" followed by theirs.
 class GameServer {
 public:
     /// Opens the storage, binds the socket and starts serving; null with `error` set on failure

@@ -11,6 +11,7 @@
 #include <boost/beast/http.hpp>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <list>
 #include <malloc.h>
@@ -294,6 +295,16 @@ private:
         m_version = request.version();
         m_headOnly = request.method() == http::verb::head;
         m_route = nullptr;
+        m_acceptsGzip = AcceptsGzip(request[http::field::accept_encoding]);
+        m_ifNoneMatch = std::string(request[http::field::if_none_match]);
+        m_extra.clear();
+        if (!m_front.options.corsOrigins.Empty()) {
+            // A reply that depends on the Origin field says so to caches, whichever origin asked.
+            m_extra.emplace_back("Vary", "Origin");
+            const auto origin = request[http::field::origin];
+            m_corsOrigin = std::string(origin.data(), origin.size());
+            m_corsAllowed = m_front.options.corsOrigins.Allows(m_corsOrigin);
+        }
         if (std::optional<Reply> refusal = Match(request.method())) {
             // Nothing of the body is read: the connection closes after the reply unless there is none.
             Answer(std::move(*refusal), {}, !m_parser->is_done());
@@ -327,6 +338,13 @@ private:
             return Protocol(400, "bad request target \"" + Printable(m_target) + "\"");
         }
         m_target = path;
+        if (method == http::verb::options && !m_front.options.corsOrigins.Empty()) {
+            // A preflight asks about the route whatever method it will use.
+            const RouteMatch any = MatchRoute(m_front.routes, path, true, true);
+            if (any.route) {
+                return Preflight(*any.route);
+            }
+        }
         const bool get = method == http::verb::get || method == http::verb::head;
         RouteMatch match = MatchRoute(m_front.routes, path, get, method == http::verb::post);
         if (!match.route) {
@@ -338,6 +356,52 @@ private:
         m_route = match.route;
         m_rest = std::move(match.rest);
         return std::nullopt;
+    }
+
+    // The browser asks whether a page of its origin may send this request; its answer is kept for
+    // Access-Control-Max-Age seconds.
+    Reply Preflight(const Route& route) {
+        const auto& request = m_parser->get();
+        const auto asked = request[http::field::access_control_request_method];
+        const bool methodOk = route.get ? asked == "GET" || asked == "HEAD" : asked == "POST";
+        if (!m_corsAllowed) {
+            return Protocol(403, "cross-origin request from an origin not allowed: \"" +
+                                     Printable(m_corsOrigin) + "\"");
+        }
+        if (!methodOk) {
+            return Protocol(403, "cross-origin " + Printable(std::string(asked.data(), asked.size())) +
+                                     " not allowed on " + Printable(m_target));
+        }
+        Reply r;
+        r.status = 204;
+        r.contentType.clear();
+        r.headers = {{"Access-Control-Allow-Methods", route.get ? "GET, HEAD" : "POST"},
+                     {"Access-Control-Allow-Headers", "Content-Type"},
+                     {"Access-Control-Max-Age", "600"}};
+        return r;
+    }
+
+    static bool AcceptsGzip(beast::string_view field) {
+        // "gzip", "gzip;q=0.8", "deflate, gzip": any mention but one with q=0.
+        for (std::size_t at = 0; at < field.size();) {
+            const std::size_t end = std::min(field.find(',', at), field.size());
+            beast::string_view part = field.substr(at, end - at);
+            at = end + 1;
+            while (!part.empty() && part.front() == ' ') {
+                part.remove_prefix(1);
+            }
+            const std::size_t semi = std::min(part.find(';'), part.size());
+            beast::string_view name = part.substr(0, semi);
+            while (!name.empty() && name.back() == ' ') {
+                name.remove_suffix(1);
+            }
+            if (beast::iequals(name, "gzip")) {
+                const std::string params(part.substr(semi));
+                const std::size_t q = params.find("q=");
+                return q == std::string::npos || std::strtod(params.c_str() + q + 2, nullptr) > 0;
+            }
+        }
+        return false;
     }
 
     void ReadBody() {
@@ -398,7 +462,8 @@ private:
         m_parser.reset();
         const Route* route = m_route;
         auto job = [self = shared_from_this(), route, rest = std::move(m_rest), body = std::move(body)] {
-            self->Answer(route->handler(rest, body), {}, false);
+            const Request request{rest, body, self->m_acceptsGzip, self->m_ifNoneMatch};
+            self->Answer(route->handler(request), {}, false);
         };
         if (!m_front.pool->TryPost(std::move(job))) {
             Reply r = Protocol(503, "the storage queue is full (" +
@@ -460,8 +525,24 @@ private:
         head += ' ';
         const beast::string_view phrase = http::obsolete_reason(static_cast<http::status>(status));
         head.append(phrase.data(), phrase.size());
-        head += "\r\nContent-Type: " + reply.contentType;
-        head += "\r\nContent-Length: " + std::to_string(reply.body.size());
+        const std::string& body = reply.sharedBody ? *reply.sharedBody : reply.body;
+        if (!reply.contentType.empty()) {
+            head += "\r\nContent-Type: " + reply.contentType;
+        }
+        // Neither carries a body, and a 304 must not claim the length of one it leaves out.
+        if (status != 204 && status != 304) {
+            head += "\r\nContent-Length: " + std::to_string(body.size());
+        }
+        for (const auto& fields : {std::cref(reply.headers), std::cref(m_extra)}) {
+            for (const auto& [name, value] : fields.get()) {
+                head += "\r\n" + name + ": " + value;
+            }
+        }
+        m_extra.clear();
+        if (m_corsAllowed) {
+            head += "\r\nAccess-Control-Allow-Origin: " + m_corsOrigin;
+            m_corsAllowed = false;
+        }
         if (!m_allow.empty()) {
             head += "\r\nAllow: " + m_allow;
             m_allow.clear();
@@ -476,18 +557,25 @@ private:
             head += "\r\nConnection: keep-alive";
         }
         head += "\r\n\r\n";
-        m_outBody = m_headOnly ? std::string() : std::move(reply.body);
+        if (m_headOnly || status == 204 || status == 304) {
+            m_outBody.clear();
+        } else if (reply.sharedBody) {
+            m_outShared = std::move(reply.sharedBody);
+        } else {
+            m_outBody = std::move(reply.body);
+        }
+        const std::string& outBody = m_outShared ? *m_outShared : m_outBody;
         m_phase = Phase::Writing;
         // Most replies fit the socket's buffer and go out at once, from whichever thread made them;
         // only the rest of a large one waits for the socket on the I/O thread.
         ErrorCode ec;
-        const std::array<asio::const_buffer, 2> out = {asio::buffer(m_outHead), asio::buffer(m_outBody)};
+        const std::array<asio::const_buffer, 2> out = {asio::buffer(m_outHead), asio::buffer(outBody)};
         const std::size_t written = m_socket.write_some(out, ec);
         if (ec && ec != asio::error::would_block) {
             Close();
             return;
         }
-        const std::size_t total = m_outHead.size() + m_outBody.size();
+        const std::size_t total = m_outHead.size() + outBody.size();
         if (written == total) {
             AfterReply(keepAlive);
             return;
@@ -511,6 +599,7 @@ private:
             std::string().swap(m_outBody); // an idle connection keeps no reply
         }
         m_outBody.clear();
+        m_outShared.reset();
         m_target.clear();
         if (keepAlive) {
             WaitForRequest();
@@ -565,6 +654,7 @@ private:
     std::unique_ptr<http::request_parser<http::string_body>> m_parser;
     std::string m_outHead; // the reply being written
     std::string m_outBody;
+    std::shared_ptr<const std::string> m_outShared; // a cached body, sent instead of m_outBody
     // Held while a reply is made and the connection goes back to waiting, which a pool thread may
     // do: Drain and Evict, posted from other threads, then wait for it to finish.
     std::mutex m_handoff;
@@ -584,6 +674,11 @@ private:
     bool m_keepAlive = true;
     bool m_headOnly = false;
     bool m_protocolRefusal = false;
+    bool m_acceptsGzip = false;
+    std::string m_ifNoneMatch;
+    std::vector<std::pair<std::string, std::string>> m_extra; // fields every reply to the request gets
+    std::string m_corsOrigin;
+    bool m_corsAllowed = false; // the request came from a listed origin
 };
 
 ConnectionTable::Candidates ConnectionTable::OldestIdle(std::size_t count) const {

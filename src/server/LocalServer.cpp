@@ -44,7 +44,8 @@ Reply LocalServer::Handle(bool post, std::string_view target, std::string_view b
         return r;
     }
     const RouteMatch match = MatchRoute(m_routes, path, !post, post);
-    Reply reply = match.route ? match.route->handler(match.rest, body) : RouteRefusal(match);
+    Reply reply =
+        match.route ? match.route->handler(Request{match.rest, body, false, {}}) : RouteRefusal(match);
     if (!reply.reason.empty()) {
         const ServerLogLevel level = reply.status >= 500 ? ServerLogLevel::Error
                                      : reply.routine     ? ServerLogLevel::Info

@@ -40,20 +40,17 @@ std::vector<Route> ServiceRoutes(GameService& service, const std::string& analyt
                                  const std::vector<StaticMount>& mounts) {
     std::vector<Route> routes;
     // An unknown key after the game-data path is the service's clean 404, its reason logged.
+    routes.push_back({std::string(protocol::kGameDataPath), true, false,
+                      [&service](const Request& r) { return service.GameData(r.rest, r.body); }});
     routes.push_back(
-        {std::string(protocol::kGameDataPath), true, false,
-         [&service](std::string_view key, std::string_view body) { return service.GameData(key, body); }});
-    routes.push_back({analyticsPath, false, false, [&service](std::string_view, std::string_view body) {
-                          return service.Analytics(body);
-                      }});
+        {analyticsPath, false, false, [&service](const Request& r) { return service.Analytics(r.body); }});
     for (const StaticMount& mount : mounts) {
         auto files = std::make_shared<StaticFiles>(mount.directory);
-        routes.push_back({mount.urlPrefix, true, true, [files](std::string_view relative, std::string_view) {
-                              return files->Get(relative);
+        routes.push_back({mount.urlPrefix, true, true, [files](const Request& r) {
+                              return files->Get(r.rest, r.acceptsGzip, r.ifNoneMatch);
                           }});
     }
-    routes.push_back({"/health", false, true,
-                      [&service](std::string_view, std::string_view) { return service.Health(); }});
+    routes.push_back({"/health", false, true, [&service](const Request&) { return service.Health(); }});
     return routes;
 }
 

@@ -16,14 +16,22 @@ struct StaticMount {
     std::string directory;
 };
 
+/// What a route's handler is told of one request.
+struct Request {
+    std::string_view rest;        ///< the path after the route's path (empty for an exact path)
+    std::string_view body;        ///< the request body (empty for GET)
+    bool acceptsGzip = false;     ///< the client named gzip in Accept-Encoding
+    std::string_view ifNoneMatch; ///< the If-None-Match field as it stands (empty when absent)
+};
+
 /// One endpoint of a game server: an exact path or a path prefix, its method, and the work that
 /// answers it. Paths are compared after percent-decoding, without the query.
 struct Route {
     std::string path;
     bool prefix = false; ///< every path that starts with `path`; the rest goes to the handler
     bool get = false;    ///< answers GET and HEAD; otherwise POST
-    /// Answers with the path after `path` (empty for an exact path) and the body.
-    std::function<Reply(std::string_view rest, std::string_view body)> handler;
+    /// Answers the request (run on the work pool behind the HTTP front).
+    std::function<Reply(const Request&)> handler;
 };
 
 /// The route a request's path and method lead to.

@@ -8,15 +8,14 @@
 // With "reload", the page is reloaded once FRAMES frames were drawn (and the data folder written
 // back), and run again to FRAMES frames: the data folder's files are listed before and after, and
 // the check fails when one is missing after the reload. The screenshot is of the reloaded page.
-// DIR is served on a free loopback port. Chromium is found on PATH (or HALVEX_CHROMIUM).
+// DIR is served on a free loopback port (tools/web/browser-test.mjs serves it from halvex-server).
 // Exit code 0 when FRAMES frames (default 120) were drawn within 60 s, else 1.
 
-import { spawn } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
-import os from "node:os";
 import path from "node:path";
 import zlib from "node:zlib";
+import { emulatePhone, frameCost, pageStats, startBrowser } from "./browser.mjs";
 
 const [dir, page, shot, framesArg, mode] = process.argv.slice(2);
 if (!dir || !page || !shot) {
@@ -40,80 +39,20 @@ const server = http.createServer((req, res) => {
 await new Promise((ok) => server.listen(0, "127.0.0.1", ok));
 const url = `http://127.0.0.1:${server.address().port}/${page}`;
 
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), "halvex-page-"));
-const args = [
-  "--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-  "--disable-component-update", "--disable-sync", "--enable-unsafe-swiftshader", "--use-angle=swiftshader",
-  "--autoplay-policy=no-user-gesture-required", `--user-data-dir=${profile}`, "--remote-debugging-port=0",
-];
-// Chromium refuses to start as root with its sandbox on; users run it with the sandbox.
-if (process.getuid?.() === 0) {
-  args.push("--no-sandbox");
-}
-// In a process group of its own, so that its helper processes end with it.
-const browser = spawn(process.env.HALVEX_CHROMIUM || "chromium", [...args, "about:blank"], {
-  stdio: "ignore",
-  detached: true,
-});
-
+const browser = await startBrowser();
+const send = browser.send;
 let failed = false;
-const finish = (code) => {
+const finish = async (code) => {
   server.close();
-  // The profile is removed once Chromium and its helpers have exited: until then they write there.
-  browser.once("exit", () => {
-    try {
-      fs.rmSync(profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
-    } catch (error) {
-      console.error(`page-check: the browser profile ${profile} is left behind: ${error.message}`);
-    }
-    process.exit(code);
-  });
-  try {
-    process.kill(-browser.pid, "SIGTERM");
-  } catch {
-    browser.kill();
-  }
+  await browser.close();
+  process.exit(code);
 };
 const timer = setTimeout(() => {
   console.error("page-check: no answer within 60 s");
   finish(1);
 }, 60000);
 
-const portFile = path.join(profile, "DevToolsActivePort");
-while (!fs.existsSync(portFile) || fs.readFileSync(portFile, "utf8").split("\n").length < 2) {
-  await new Promise((ok) => setTimeout(ok, 50));
-}
-const port = fs.readFileSync(portFile, "utf8").split("\n")[0];
-const targets = await (await fetch(`http://127.0.0.1:${port}/json/list`)).json();
-const target = targets.find((t) => t.type === "page");
-const ws = new WebSocket(target.webSocketDebuggerUrl);
-await new Promise((ok) => ws.addEventListener("open", ok));
-let nextId = 1;
-const pending = new Map();
-ws.addEventListener("message", (event) => {
-  const msg = JSON.parse(event.data);
-  if (msg.id && pending.has(msg.id)) {
-    pending.get(msg.id)(msg);
-    pending.delete(msg.id);
-  } else if (msg.method === "Runtime.consoleAPICalled") {
-    console.log("page: " + msg.params.args.map((a) => a.value ?? a.description).join(" "));
-  } else if (msg.method === "Runtime.exceptionThrown") {
-    console.error("page exception: " + msg.params.exceptionDetails.text + " " + (msg.params.exceptionDetails.exception?.description ?? ""));
-    failed = true;
-  }
-});
-const send = (method, params = {}) =>
-  new Promise((ok, bad) => {
-    const id = nextId++;
-    pending.set(id, (msg) => (msg.error ? bad(new Error(`${method}: ${msg.error.message}`)) : ok(msg.result)));
-    ws.send(JSON.stringify({ id, method, params }));
-  });
-
-await send("Runtime.enable");
-await send("Page.enable");
-// A phone held upright: 412x915 CSS pixels at 2.6 device pixels each, touch on.
-await send("Emulation.setDeviceMetricsOverride", { width: 412, height: 915, deviceScaleFactor: 2.6, mobile: true });
-await send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
+await emulatePhone(browser);
 await send("Page.navigate", { url });
 
 // The data folder's files (name: "bytes, FNV-1a of the content"), read in the page's file system.
@@ -132,11 +71,7 @@ const runToFrames = async (hold) => {
   let stats = null;
   let held = false;
   while (!failed) {
-    const r = await send("Runtime.evaluate", {
-      expression: "typeof Module !== 'undefined' && Module.halvexStats ? JSON.stringify(Module.halvexStats) : null",
-      returnByValue: true,
-    });
-    stats = r.result.value ? JSON.parse(r.result.value) : null;
+    stats = await pageStats(browser);
     if (stats && stats.frames >= wantFrames) {
       break;
     }
@@ -144,6 +79,7 @@ const runToFrames = async (hold) => {
       held = true;
       await send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x: 206, y: 457, id: 1 }] });
     }
+    failed ||= browser.failures.length > 0;
     await new Promise((ok) => setTimeout(ok, 100));
   }
   return stats;
@@ -170,13 +106,12 @@ if (!failed && mode === "reload") {
   }
 }
 if (failed) {
-  finish(1);
+  await finish(1);
 }
 const picture = await send("Page.captureScreenshot", { format: "png" });
 fs.writeFileSync(shot, Buffer.from(picture.data, "base64"));
 
-const costs = [...stats.costs].sort((a, b) => a - b);
-const at = (q) => costs[Math.min(costs.length - 1, Math.floor(q * costs.length))];
+const cost = frameCost(stats.costs);
 const base = page.replace(/\.html$/, "");
 let raw = 0;
 let gzip = 0;
@@ -191,7 +126,7 @@ for (const ext of [".html", ".js", ".wasm", ".data"]) {
 }
 console.log(`download: ${(raw / 1048576).toFixed(1)} MiB, ${(gzip / 1048576).toFixed(1)} MiB gzip`);
 console.log(`first frame: ${stats.firstFrameMs.toFixed(0)} ms after navigation`);
-console.log(`frame cost over ${costs.length} frames: median ${at(0.5).toFixed(2)} ms, p99 ${at(0.99).toFixed(2)} ms`);
+console.log(`frame cost over ${cost.frames} frames: median ${cost.median.toFixed(2)} ms, p99 ${cost.p99.toFixed(2)} ms`);
 console.log(`screenshot: ${shot}`);
 clearTimeout(timer);
-finish(0);
+await finish(0);

@@ -27,6 +27,11 @@ constexpr const char* kUsage = R"(usage: halvex-server [options]
                           database (without it one server keeps them in its own memory)
   --rebuild-ranks         rebuild the Redis rankings from the database at start
   --analytics-path PATH   where analytics records are posted (default /analytics)
+  --web DIR               serve the game built for the browser from DIR (build/web/src/apps):
+                          open http://HOST:PORT/ to play; gzip-compressed for browsers that take it
+  --cors-origin ORIGIN    let pages from ORIGIN (http[s]://HOST[:PORT], exactly as the browser
+                          shows it) call the server across origins; repeat for more origins
+                          (without it, no cross-origin header is sent)
   --log-level LEVEL       debug, info (default), warning or error
   --threads N             I/O threads serving the connections (default: one per core)
   --storage-threads N     threads doing the storage work (default: one per core, at least 2)
@@ -116,6 +121,18 @@ int main(int argc, char** argv) {
             config.rebuildRanks = true;
         } else if (arg == "--analytics-path") {
             config.analyticsPath = value("--analytics-path");
+        } else if (arg == "--web") {
+            config.webDirectory = value("--web");
+            if (config.webDirectory.empty()) {
+                std::fprintf(stderr, "halvex-server: --web wants a folder\n");
+                return 2;
+            }
+        } else if (arg == "--cors-origin") {
+            std::string error;
+            if (!config.corsOrigins.Add(value("--cors-origin"), error)) {
+                std::fprintf(stderr, "halvex-server: --cors-origin: %s\n", error.c_str());
+                return 2;
+            }
         } else if (arg == "--threads" || arg == "--storage-threads") {
             std::size_t& count = arg == "--threads" ? config.ioThreads : config.storageThreads;
             if (!ParseCount(value(argv[i]), 1024, count)) {

@@ -453,7 +453,7 @@ TEST(HttpFront, AFullQueueIsRefusedWith503AndSocketsStayServed) {
     bool release = false;
     int running = 0;
     WorkPool pool(1, 1);
-    std::vector<Route> routes = {{"/slow", false, true, [&](std::string_view, std::string_view) {
+    std::vector<Route> routes = {{"/slow", false, true, [&](const halvex::server::Request&) {
                                       std::unique_lock lock(mutex);
                                       ++running;
                                       changed.notify_all();
@@ -500,6 +500,44 @@ TEST(HttpFront, AFullQueueIsRefusedWith503AndSocketsStayServed) {
     }
     front->Stop();
     pool.Stop();
+}
+
+} // namespace
+
+namespace {
+
+// The operator's spelling of an origin against what browsers send in Origin.
+TEST(CorsOrigins, ListedOriginsAreComparedInTheBrowsersForm) {
+    struct Case {
+        const char* listed;
+        const char* sent;
+        bool allowed;
+    };
+    for (const Case& c : {Case{"HTTPS://Play.Example.org/", "https://play.example.org", true},
+                          Case{"https://play.example.org:443", "https://play.example.org", true},
+                          Case{"http://play.example.org:80", "http://play.example.org", true},
+                          Case{"http://127.0.0.1:8080", "http://127.0.0.1:8080", true},
+                          Case{"http://[::1]:8080", "http://[::1]:8080", true},
+                          Case{"https://play.example.org", "https://play.example.org/", false},
+                          Case{"https://play.example.org", "https://Play.example.org", false},
+                          Case{"https://play.example.org", "http://play.example.org", false},
+                          Case{"https://play.example.org", "https://play.example.org:8443", false},
+                          Case{"http://127.0.0.1:8080", "http://127.0.0.1", false}}) {
+        halvex::server::CorsOrigins origins;
+        std::string error;
+        ASSERT_TRUE(origins.Add(c.listed, error)) << c.listed << ": " << error;
+        EXPECT_EQ(origins.Allows(c.sent), c.allowed) << c.listed << " / " << c.sent;
+    }
+    for (const char* bad : {"*", "null", "", "play.example.org", "https://", "https://a.example/x",
+                            "https://a.example?x", "https://u@a.example", "https://a.example:",
+                            "https://a.example:0", "https://a.example:65536", "https://a.example:08080",
+                            "https://[::1", "https://-a.example", "file:///etc", "https://a.example:80:80"}) {
+        halvex::server::CorsOrigins origins;
+        std::string error;
+        EXPECT_FALSE(origins.Add(bad, error)) << bad;
+        EXPECT_NE(error.find("http://HOST[:PORT]"), std::string::npos) << bad;
+        EXPECT_TRUE(origins.Empty()) << bad;
+    }
 }
 
 } // namespace
