@@ -3,6 +3,7 @@
 #include "server/GameService.h"
 #include "server/HttpFront.h"
 #include "server/ServerLog.h"
+#include "server/StaticFiles.h"
 #include "server/Storage.h"
 #include "server/WorkPool.h"
 
