@@ -371,7 +371,7 @@ void GameMain::GameStart(EventMessageArgs* a) {
         break;
     }
     CurrState = GameState::Play;
-    PlayerCtrl::CarRecord.clear();
+    PlayerCtrl::Run().CarRecord.clear();
     if (TimeWallCtrl) {
         TimeWallCtrl->Init(0);
     }
@@ -388,7 +388,7 @@ void GameMain::ReplaceCar(bool isRange) {
 }
 
 void GameMain::EndlessStart() {
-    MapCtrl::CurrDiff = 0;
+    MapCtrl::Run().CurrDiff = 0;
     MapPath = engine::Format(EndLessMapPath, 0) + std::string(AMapPath);
     MapCtrl::LoadStartMap(0);
     if (TimeWallCtrl) {
@@ -421,7 +421,7 @@ void GameMain::LevelStart() {
     MapPath = engine::Format(ChallengeMapPath, CurrUnits, CurrLevel) + std::string(AMapPath);
     LevelMapCtrl::LoadMap();
     if (const ALevelMap* lv = LevelOf(LevelSetting ? &LevelSetting->Units : nullptr, CurrUnits, CurrLevel)) {
-        LevelMapCtrl::PlayerStartPosY = lv->StarPosY;
+        LevelMapCtrl::Run().PlayerStartPosY = lv->StarPosY;
     } else {
         engine::Log::Error(
             engine::Format("GameMain: no level {0}_{1} in the level tuning", CurrUnits, CurrLevel));
@@ -434,7 +434,7 @@ void GameMain::RacingStart() {
     MapPath = engine::Format(RacingMapPath, CurrUnits, CurrLevel) + std::string(AMapPath);
     RacingMapCtrl::LoadMap();
     if (const ALevelMap* lv = RacingOf(RacingSetting, CurrUnits, CurrLevel)) {
-        RacingMapCtrl::PlayerStartPosY = lv->StarPosY;
+        RacingMapCtrl::Run().PlayerStartPosY = lv->StarPosY;
     } else {
         engine::Log::Error(
             engine::Format("GameMain: no racing level {0}_{1} in the racing tuning", CurrUnits, CurrLevel));
@@ -452,7 +452,7 @@ void GameMain::CreateGhostPlayer() {
             return;
         }
     }
-    GhostPlayerCtrl::Record = GetRecord(*run.af);
+    GhostPlayerCtrl::Run().Record = GetRecord(*run.af);
     CurrGhostPlayer = engine::Ref<engine::GameObject>(GhostPlayerCtrl::CreatePlayer(run.carId, 10));
 }
 
@@ -478,7 +478,7 @@ void GameMain::Revive(EventMessageArgs*) {
         RacingMapCtrl::LoadMap();
         CreateGhostPlayer();
         if (const ALevelMap* lv = RacingOf(RacingSetting, CurrUnits, CurrLevel)) {
-            RacingMapCtrl::PlayerStartPosY = lv->StarPosY;
+            RacingMapCtrl::Run().PlayerStartPosY = lv->StarPosY;
         }
         break;
     case GameMode::Level:
@@ -486,12 +486,12 @@ void GameMain::Revive(EventMessageArgs*) {
         LevelMapCtrl::LoadMap();
         if (const ALevelMap* lv =
                 LevelOf(LevelSetting ? &LevelSetting->Units : nullptr, CurrUnits, CurrLevel)) {
-            LevelMapCtrl::PlayerStartPosY = lv->StarPosY;
+            LevelMapCtrl::Run().PlayerStartPosY = lv->StarPosY;
         }
         break;
     case GameMode::Endless: {
         std::int32_t num = 0;
-        if (MapCtrl* piece = MapCtrl::CurrMap.Get()) {
+        if (MapCtrl* piece = MapCtrl::Run().CurrMap.Get()) {
             const std::string& name = piece->gameObject().name();
             std::from_chars(name.data(), name.data() + name.size(), num);
         }
@@ -503,7 +503,7 @@ void GameMain::Revive(EventMessageArgs*) {
         break;
     }
     ReplaceCar(false);
-    PlayerCtrl::CarRecord.clear();
+    PlayerCtrl::Run().CarRecord.clear();
     EventManager::PostEvent(EventKey::PLAYERISLOAD);
     IsKeep = true;
 }

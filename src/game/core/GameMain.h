@@ -140,7 +140,7 @@ public:
     /// A recorded run as positions (x, y, rotation degrees): X / 100, Y / 100, R / 10, with x and y
     /// followed across the 16-bit wrap (a run longer than 327.67 units keeps going, never jumps back).
     static std::vector<engine::Vec3> GetRecord(const std::vector<Tumbrax::AFrameDate>& af);
-    /// The car's recording list PlayerCtrl::CarRecord as frame records (the argument is not read).
+    /// The car's recording list PlayerCtrl::Run().CarRecord as frame records (the argument is not read).
     static std::vector<Tumbrax::AFrameDate> GetArray(const std::vector<engine::Vec3>& list);
 
     // --- Run flow (bus handlers, registered at the first step) --------------------------------

@@ -3,6 +3,7 @@
 #include "game/base/CarSetting.h"
 #include "game/base/GameSetting.h"
 #include "game/base/LevelSetting.h"
+#include "game/base/RunState.h"
 #include "game/core/GameMain.h"
 #include "game/data/RangeNick.h"
 
@@ -55,9 +56,9 @@ struct Tables {
     }
 };
 
+/// The tables of the game now running (a part of its RunState).
 Tables& T() {
-    static Tables tables;
-    return tables;
+    return RunState::Current().Get<Tables>();
 }
 
 /// Logs the reason loading cannot happen, once until the next successful load or Unload.

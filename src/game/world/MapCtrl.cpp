@@ -2,6 +2,7 @@
 
 #include "game/base/EndlessSetting.h"
 #include "game/base/EventManager.h"
+#include "game/base/RunState.h"
 #include "game/core/GameMain.h"
 #include "game/world/MapPieceLoader.h"
 
@@ -24,7 +25,9 @@
 #include <string_view>
 #include <utility>
 
-MapCtrl::PiecePool MapCtrl::pool(&MapCtrl::CreateFun, &MapCtrl::DestoryFun);
+MapCtrl::RunData& MapCtrl::Run() {
+    return RunState::Current().Get<RunData>();
+}
 
 namespace {
 
@@ -59,10 +62,10 @@ const ::Endless* MapCtrl::CurrentStep() {
         return nullptr;
     }
     const auto& steps = GameMain::Ins->EndlessSetting->Endless;
-    if (CurrDiff < 0 || static_cast<std::size_t>(CurrDiff) >= steps.size()) {
+    if (Run().CurrDiff < 0 || static_cast<std::size_t>(Run().CurrDiff) >= steps.size()) {
         return nullptr;
     }
-    return &steps[static_cast<std::size_t>(CurrDiff)];
+    return &steps[static_cast<std::size_t>(Run().CurrDiff)];
 }
 
 std::string MapCtrl::PiecePath(std::int32_t key) {
@@ -98,9 +101,9 @@ void MapCtrl::DestoryFun(const std::int32_t& key, engine::Ref<engine::GameObject
 MapCtrl* MapCtrl::TakePiece(std::int32_t key) {
     // Pieces of a scene that has gone (tests, a reloaded scene) read as null: skip them.
     for (;;) {
-        auto* idle = pool.FindPool(key);
+        auto* idle = Run().pool.FindPool(key);
         const bool hadIdle = idle && idle->IdleCount() > 0;
-        engine::Ref<engine::GameObject> piece = pool.Get(key);
+        engine::Ref<engine::GameObject> piece = Run().pool.Get(key);
         if (piece) {
             if (auto* map = piece->GetComponent<MapCtrl>()) {
                 return map;
@@ -129,14 +132,14 @@ void MapCtrl::ReleaseJetton(engine::GameObject* go) {
         return;
     }
     go->SetActive(false);
-    pool.Add(*key, engine::Ref<engine::GameObject>(go));
+    Run().pool.Add(*key, engine::Ref<engine::GameObject>(go));
 }
 
 bool MapCtrl::KeepsPooled(std::int32_t key) {
     // Every run starts on the first step, and the current one is still being laid; the steps
     // in between are over for this run, and pooling them would grow the run's memory step by step.
     const std::int32_t step = key / MapAdj;
-    return step == 0 || step >= CurrDiff;
+    return step == 0 || step >= Run().CurrDiff;
 }
 
 void MapCtrl::TrimPool() {
@@ -144,9 +147,10 @@ void MapCtrl::TrimPool() {
         return;
     }
     const auto& steps = GameMain::Ins->EndlessSetting->Endless;
-    for (std::int32_t step = 1; step < CurrDiff && static_cast<std::size_t>(step) < steps.size(); ++step) {
+    for (std::int32_t step = 1; step < Run().CurrDiff && static_cast<std::size_t>(step) < steps.size();
+         ++step) {
         for (std::int32_t n = 0; n < steps[static_cast<std::size_t>(step)].MapNum; ++n) {
-            pool.Clear(step * MapAdj + n);
+            Run().pool.Clear(step * MapAdj + n);
             engine::Assets::ReleaseUnused(PiecePath(step * MapAdj + n)); // its template too
         }
     }
@@ -155,23 +159,24 @@ void MapCtrl::TrimPool() {
 void MapCtrl::LoadStartMap(std::int32_t num) {
     const ::Endless* step = CurrentStep();
     const std::int32_t mapNum = step ? step->MapNum : 0;
-    const std::int32_t key = (num >= 0 && num < mapNum) ? num + CurrDiff * MapAdj : CurrDiff * MapAdj;
+    const std::int32_t key =
+        (num >= 0 && num < mapNum) ? num + Run().CurrDiff * MapAdj : Run().CurrDiff * MapAdj;
     MapCtrl* piece = TakePiece(key);
     if (!piece) {
         engine::Log::Error(engine::Format("no endless start piece {0}", key));
         return;
     }
-    CurrOut = piece->Out;
+    Run().CurrOut = piece->Out;
     // The car is placed from StartIn: make it the piece it starts on. After a continue on a later
     // step (piece 0 instead of the touched one) or a new run, the last touched piece is another.
-    StartIn = piece->In;
-    piece->MyInt = CurrInt;
+    Run().StartIn = piece->In;
+    piece->MyInt = Run().CurrInt;
     piece->transform().SetPosition({0, 0, 0});
     piece->gameObject().SetActive(true);
-    CurrMaps.emplace_back(piece);
-    CurrInt += 1;
-    Position += piece->Long;
-    CurrMap = piece;
+    Run().CurrMaps.emplace_back(piece);
+    Run().CurrInt += 1;
+    Run().Position += piece->Long;
+    Run().CurrMap = piece;
     GoNext(5);
 }
 
@@ -179,38 +184,38 @@ void MapCtrl::GoNext(std::int32_t num) {
     if (const ::Endless* step = CurrentStep();
         step && GameMain::Ins && step->Grade < GameMain::Ins->CurrGrade) {
         // The last step is meant never to end; stay on it rather than run past the table.
-        if (static_cast<std::size_t>(CurrDiff) + 1 < GameMain::Ins->EndlessSetting->Endless.size()) {
-            CurrDiff += 1;
+        if (static_cast<std::size_t>(Run().CurrDiff) + 1 < GameMain::Ins->EndlessSetting->Endless.size()) {
+            Run().CurrDiff += 1;
             TrimPool();
             GameMain::Ins->MapPath =
-                engine::Format(GameMain::EndLessMapPath, CurrDiff) + std::string(GameMain::AMapPath);
+                engine::Format(GameMain::EndLessMapPath, Run().CurrDiff) + std::string(GameMain::AMapPath);
             GetMaps();
         }
     }
     for (std::int32_t i = 0; i < num; ++i) {
-        if (Maps.empty()) {
+        if (Run().Maps.empty()) {
             GetMaps();
-            if (Maps.empty()) {
+            if (Run().Maps.empty()) {
                 break; // nothing can be placed: the step has no usable piece (logged)
             }
         }
-        const std::int32_t key = Maps.front();
-        Maps.pop_front();
+        const std::int32_t key = Run().Maps.front();
+        Run().Maps.pop_front();
         MapCtrl* piece = TakePiece(key);
         if (!piece) {
             continue;
         }
-        piece->transform().SetPosition({Position, 0, 0});
-        Position += piece->Long;
-        piece->MyInt = CurrInt;
-        CurrInt += 1;
+        piece->transform().SetPosition({Run().Position, 0, 0});
+        Run().Position += piece->Long;
+        piece->MyInt = Run().CurrInt;
+        Run().CurrInt += 1;
         piece->gameObject().SetActive(true);
-        CurrMaps.emplace_back(piece);
+        Run().CurrMaps.emplace_back(piece);
     }
-    if (CurrMaps.size() >= 19) {
-        for (int i = 0; i < 5 && !CurrMaps.empty(); ++i) {
-            engine::Ref<MapCtrl> oldest = CurrMaps.front();
-            CurrMaps.pop_front();
+    if (Run().CurrMaps.size() >= 19) {
+        for (int i = 0; i < 5 && !Run().CurrMaps.empty(); ++i) {
+            engine::Ref<MapCtrl> oldest = Run().CurrMaps.front();
+            Run().CurrMaps.pop_front();
             if (oldest) {
                 ReleaseJetton(&oldest->gameObject());
             }
@@ -219,26 +224,26 @@ void MapCtrl::GoNext(std::int32_t num) {
 }
 
 void MapCtrl::GetMaps() {
-    maps.clear();
-    Maps.clear();
+    Run().maps.clear();
+    Run().Maps.clear();
     const ::Endless* step = CurrentStep();
     if (!step) {
-        engine::Log::Error(engine::Format("no endless step {0}", CurrDiff));
+        engine::Log::Error(engine::Format("no endless step {0}", Run().CurrDiff));
         return;
     }
     for (std::int32_t i = 0; i < step->MapLength; ++i) {
-        maps.push_back(step->MapNum == 0 ? i : i % step->MapNum);
+        Run().maps.push_back(step->MapNum == 0 ? i : i % step->MapNum);
     }
     // Chain from what the car will actually drive off: the newest placed piece. Chaining every
     // sequence from the start piece's exit could put a piece entering above the one before it.
-    std::int32_t theOut = CurrOut;
-    if (!CurrMaps.empty() && CurrMaps.back()) {
-        theOut = CurrMaps.back()->Out;
+    std::int32_t theOut = Run().CurrOut;
+    if (!Run().CurrMaps.empty() && Run().CurrMaps.back()) {
+        theOut = Run().CurrMaps.back()->Out;
     }
-    while (!maps.empty() && Maps.size() < step->MapLength) {
-        const std::size_t before = Maps.size();
+    while (!Run().maps.empty() && Run().Maps.size() < step->MapLength) {
+        const std::size_t before = Run().Maps.size();
         theOut = GetATrueMap(theOut, 1);
-        if (Maps.size() == before) {
+        if (Run().Maps.size() == before) {
             break; // not even a piece for this exit code: end the sequence instead of retrying
         }
     }
@@ -246,7 +251,7 @@ void MapCtrl::GetMaps() {
 
 std::int32_t MapCtrl::GetATrueMap(std::int32_t theOut, std::int32_t seed) {
     const ::Endless* step = CurrentStep();
-    const std::int32_t base = CurrDiff * MapAdj;
+    const std::int32_t base = Run().CurrDiff * MapAdj;
     // Reads a candidate's codes from a pooled piece and gives it straight back.
     auto look = [](std::int32_t key, std::int32_t& in, std::int32_t& out) {
         MapCtrl* piece = TakePiece(key);
@@ -255,19 +260,19 @@ std::int32_t MapCtrl::GetATrueMap(std::int32_t theOut, std::int32_t seed) {
         }
         in = piece->In;
         out = piece->Out;
-        pool.Add(key, engine::Ref<engine::GameObject>(&piece->gameObject()));
+        Run().pool.Add(key, engine::Ref<engine::GameObject>(&piece->gameObject()));
         return true;
     };
     const auto timeHundredths = static_cast<std::int64_t>(std::trunc(engine::Time::GameTime() * 100.0));
-    for (std::int32_t s = seed; s < 100 && !maps.empty(); ++s) {
+    for (std::int32_t s = seed; s < 100 && !Run().maps.empty(); ++s) {
         engine::Random::InitState(Wrap32(static_cast<std::int64_t>(s) * timeHundredths));
-        const std::int32_t index = engine::Random::Range(0, static_cast<std::int32_t>(maps.size()));
-        const std::int32_t key = maps[static_cast<std::size_t>(index)] + base;
+        const std::int32_t index = engine::Random::Range(0, static_cast<std::int32_t>(Run().maps.size()));
+        const std::int32_t key = Run().maps[static_cast<std::size_t>(index)] + base;
         std::int32_t in = 0;
         std::int32_t out = 0;
         if (look(key, in, out) && theOut >= in) {
-            Maps.push_back(key);
-            maps.erase(maps.begin() + index);
+            Run().Maps.push_back(key);
+            Run().maps.erase(Run().maps.begin() + index);
             return out;
         }
     }
@@ -276,7 +281,7 @@ std::int32_t MapCtrl::GetATrueMap(std::int32_t theOut, std::int32_t seed) {
         std::int32_t in = 0;
         std::int32_t out = 0;
         if (look(n + base, in, out) && theOut >= in) {
-            Maps.push_back(n + base);
+            Run().Maps.push_back(n + base);
             return out;
         }
     }
@@ -285,17 +290,17 @@ std::int32_t MapCtrl::GetATrueMap(std::int32_t theOut, std::int32_t seed) {
 }
 
 void MapCtrl::Recycle() {
-    while (!CurrMaps.empty()) {
-        engine::Ref<MapCtrl> piece = CurrMaps.front();
-        CurrMaps.pop_front();
+    while (!Run().CurrMaps.empty()) {
+        engine::Ref<MapCtrl> piece = Run().CurrMaps.front();
+        Run().CurrMaps.pop_front();
         if (piece) {
             ReleaseJetton(&piece->gameObject());
         }
     }
-    Maps.clear();
-    maps.clear();
-    CurrInt = 0;
-    Position = 0;
+    Run().Maps.clear();
+    Run().maps.clear();
+    Run().CurrInt = 0;
+    Run().Position = 0;
 }
 
 void MapCtrl::OnEnable() {
@@ -314,8 +319,8 @@ void MapCtrl::OnCollisionEnter2D(const engine::Collision2D& collision) {
         EventManager::PostEvent(EventKey::INITROTATE);
         EventManager::PostEvent(EventKey::GAMEOVER);
     } else if (GameMain::Ins && GameMain::Ins->CurrMode == GameMain::GameMode::Endless) {
-        GoNext(MyInt - CurrInt + 10);
+        GoNext(MyInt - Run().CurrInt + 10);
     }
-    StartIn = In;
-    CurrMap = this;
+    Run().StartIn = In;
+    Run().CurrMap = this;
 }

@@ -42,7 +42,7 @@ void BM_StreamOnePieceFromThePool(benchmark::State& state) {
     game->EndlessSetting = setting.get();
     game->CurrMode = GameMain::GameMode::Endless;
     game->MapParent = engine::GameObject::Create("Maps");
-    MapCtrl::CurrDiff = static_cast<std::int32_t>(state.range(0));
+    MapCtrl::Run().CurrDiff = static_cast<std::int32_t>(state.range(0));
     MapCtrl::LoadStartMap(0);
     for (int i = 0; i < 400; ++i) {
         MapCtrl::GoNext(1); // every piece the loop needs now exists in the pool
@@ -54,11 +54,11 @@ void BM_StreamOnePieceFromThePool(benchmark::State& state) {
         world.Step(0.02f);
         state.ResumeTiming();
     }
-    benchmark::DoNotOptimize(MapCtrl::Position);
+    benchmark::DoNotOptimize(MapCtrl::Run().Position);
     MapCtrl::Recycle();
-    MapCtrl::pool.ClearAll();
-    MapCtrl::CurrMap.Reset();
-    MapCtrl::CurrDiff = 0;
+    MapCtrl::Run().pool.ClearAll();
+    MapCtrl::Run().CurrMap.Reset();
+    MapCtrl::Run().CurrDiff = 0;
     GameMain::Ins = nullptr;
     engine::Assets::Reset();
 }

@@ -73,7 +73,7 @@ public:
         m_main->CurrMode = GameMain::GameMode::Endless;
         m_main->CurrState = GameMain::GameState::Play;
         m_main->MapParent = engine::GameObject::Create("Maps");
-        TaskCtrl::CurrTask = ATask{};
+        TaskCtrl::Run().CurrTask = ATask{};
         MapCtrl::NowTicks = [] { return std::int64_t{638000000000000000}; };
         for (EventKey key : EventKey::All) {
             m_listeners.emplace_back(
@@ -91,11 +91,11 @@ public:
         }
         m_driver.reset();
         MapCtrl::Recycle();
-        MapCtrl::pool.ClearAll();
-        MapCtrl::CurrMap.Reset();
-        MapCtrl::CurrDiff = 0;
+        MapCtrl::Run().pool.ClearAll();
+        MapCtrl::Run().CurrMap.Reset();
+        MapCtrl::Run().CurrDiff = 0;
         MapCtrl::NowTicks = nullptr;
-        PlayerCtrl::CarRecord.clear();
+        PlayerCtrl::Run().CarRecord.clear();
         GameMain::Ins = nullptr;
         SeveCtrl::Unload();
         engine::SettingsStore::SetShared(nullptr);
@@ -111,7 +111,7 @@ public:
             car->GetComponent<PlayerCtrl>()->Die(nullptr);
         }
         MapCtrl::Recycle();
-        MapCtrl::CurrDiff = m_step;
+        MapCtrl::Run().CurrDiff = m_step;
         m_main->MapPath = "AllMaps/Endless/Map" + std::to_string(m_step) + "/Map{0}";
         MapCtrl::LoadStartMap(0);
         MapCtrl::GoNext(static_cast<std::int32_t>(kPlaced) - 6);
@@ -132,9 +132,9 @@ public:
     void Prepare() {
         const std::size_t streamAt = kPlaced - 9; // touching piece k places k - CurrInt + 10 more
         const engine::GameObject* car = m_car.Get();
-        if (m_over || !car || MapCtrl::CurrMaps.size() != kPlaced ||
+        if (m_over || !car || MapCtrl::Run().CurrMaps.size() != kPlaced ||
             car->transform().Position().x >
-                MapCtrl::CurrMaps[streamAt]->transform().Position().x - kApproach) {
+                MapCtrl::Run().CurrMaps[streamAt]->transform().Position().x - kApproach) {
             NewLife();
         }
         engine::Input::BeginFrame();
@@ -188,14 +188,14 @@ void BM_EndlessFixedStep(benchmark::State& state) {
             state.PauseTiming();
             run.Prepare();
             const std::int64_t events = run.events();
-            const std::int32_t placedBefore = MapCtrl::CurrInt;
+            const std::int32_t placedBefore = MapCtrl::Run().CurrInt;
             const std::int64_t before = halvex_test::allocations.load();
             halvex_test::countAllocations = true;
             state.ResumeTiming();
             run.Step();
             state.PauseTiming();
             halvex_test::countAllocations = false;
-            streamSteps += MapCtrl::CurrInt != placedBefore ? 1 : 0;
+            streamSteps += MapCtrl::Run().CurrInt != placedBefore ? 1 : 0;
             if (run.events() == events) {
                 ++quietSteps;
                 quietAllocations += halvex_test::allocations.load() - before;

@@ -116,8 +116,8 @@ protected:
         holder->SetActive(false);
         main = holder->AddComponent<GameMain>();
         GameMain::Ins = main;
-        TaskCtrl::CurrTask = {};
-        TaskCtrl::CurrTask.TaskType = TaskType::Rotate;
+        TaskCtrl::Run().CurrTask = {};
+        TaskCtrl::Run().CurrTask.TaskType = TaskType::Rotate;
 
         auto root = engine::RectTransform::CreateUIObject("Screen");
         flip = root->AddComponent<Flip>();
@@ -133,7 +133,7 @@ protected:
         loop.Frame(kFrame);
     }
     ~FlipScreen() override {
-        TaskCtrl::CurrTask = {};
+        TaskCtrl::Run().CurrTask = {};
         GameMain::Ins = nullptr;
     }
 
@@ -196,7 +196,7 @@ TEST_F(RotateAddTest, OnlyTurnTasksHearOfBankedTurns) {
     EventLog tasks({EventKey::TASK});
     for (TaskType type : {TaskType::Rotate, TaskType::Con_Rotate, TaskType::Add_Rotate, TaskType::Rng_Rotate,
                           TaskType::Grade, TaskType::Fly, TaskType::Rng_Fly, TaskType::Draw}) {
-        TaskCtrl::CurrTask.TaskType = type;
+        TaskCtrl::Run().CurrTask.TaskType = type;
         Flight(2);
         Frames(120);
         const bool turnTask = type == TaskType::Rotate || type == TaskType::Con_Rotate ||

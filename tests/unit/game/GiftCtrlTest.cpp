@@ -30,9 +30,9 @@ using halvex_test::LevelScreens;
 class Gifts : public LevelScreens {
 protected:
     void TearDown() override {
-        UI_Award::Task = TaskAward::Gold;
-        UI_Award::NumOrID = 0;
-        UI_Award::AwardLogoType = 0;
+        UI_Award::Run().Task = TaskAward::Gold;
+        UI_Award::Run().NumOrID = 0;
+        UI_Award::Run().AwardLogoType = 0;
         LevelScreens::TearDown();
     }
 
@@ -159,9 +159,9 @@ TEST_F(Gifts, AnOpenedGiftPaysOnceAndShowsItsMarkAfterARestart) {
     EXPECT_TRUE(gc.GetPS[0]->activeSelf());
     EXPECT_FALSE(gc.GiftBtns[0]->gameObject().GetComponent<StarCtrl>()->isStart);
     ASSERT_NE(mgr->GetUIByPath("UI/UI_Award"), nullptr) << "the award pop-up shows the prize";
-    EXPECT_EQ(UI_Award::Task, TaskAward::Gold);
-    EXPECT_EQ(UI_Award::NumOrID, 50);
-    EXPECT_EQ(UI_Award::AwardLogoType, 2);
+    EXPECT_EQ(UI_Award::Run().Task, TaskAward::Gold);
+    EXPECT_EQ(UI_Award::Run().NumOrID, 50);
+    EXPECT_EQ(UI_Award::Run().AwardLogoType, 2);
 
     Reload();
     GiftCtrl& after = Make(0);

@@ -76,7 +76,7 @@ struct LevelClockAndRanking {
         rank.reset();
         net.reset();
         GameMain::NowSource = nullptr;
-        SelectLevel::isClick = false;
+        SelectLevel::Run().isClick = false;
     }
     LevelClockAndRanking(const LevelClockAndRanking&) = delete;
     LevelClockAndRanking& operator=(const LevelClockAndRanking&) = delete;

@@ -61,9 +61,9 @@ protected:
             EventManager::UnRegisterEvent(EventKey::GOLDPS, *collected);
         }
         LanguageCtrl::CurrLanguage = Language::Chinese;
-        UI_Award::Task = TaskAward::Gold;
-        UI_Award::NumOrID = 0;
-        UI_Award::AwardLogoType = 0;
+        UI_Award::Run().Task = TaskAward::Gold;
+        UI_Award::Run().NumOrID = 0;
+        UI_Award::Run().AwardLogoType = 0;
         ScreenScene::TearDown();
         TaskCtrl::CradeAwardUI = nullptr;
     }
@@ -175,16 +175,16 @@ TEST_F(PopupScreens, TaskPaymentOpensTheAwardThroughTheHook) {
     ASSERT_TRUE(TaskCtrl::CradeAwardUI);
     TaskCtrl::CradeAwardUI(TaskAward::Theme, 3, 1);
     EXPECT_TRUE(driver->IsOpen("UI/UI_Award"));
-    EXPECT_EQ(UI_Award::Task, TaskAward::Theme);
-    EXPECT_EQ(UI_Award::NumOrID, 3);
-    EXPECT_EQ(UI_Award::AwardLogoType, 1);
+    EXPECT_EQ(UI_Award::Run().Task, TaskAward::Theme);
+    EXPECT_EQ(UI_Award::Run().NumOrID, 3);
+    EXPECT_EQ(UI_Award::Run().AwardLogoType, 1);
 }
 
 TEST_F(PopupScreens, AwardWithoutScreenManagerLogsAndOpensNothing) {
     halvex_test::LogCapture log;
     main->UIMgr = nullptr;
     UI_Award::CradeAwardUI(TaskAward::Gold, 5, 0);
-    EXPECT_EQ(UI_Award::NumOrID, 5);
+    EXPECT_EQ(UI_Award::Run().NumOrID, 5);
     EXPECT_EQ(Award(), nullptr);
     EXPECT_FALSE(log.TakeTexts().empty());
     EXPECT_EQ(UI_Tip::Create("x"), nullptr);

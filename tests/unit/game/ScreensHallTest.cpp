@@ -119,9 +119,9 @@ protected:
         ScreenScene::TearDown();
         TaskCtrl::Reset();
         LanguageCtrl::CurrLanguage = Language::Chinese;
-        UI_Award::Task = TaskAward::Gold;
-        UI_Award::NumOrID = 0;
-        UI_Award::AwardLogoType = 0;
+        UI_Award::Run().Task = TaskAward::Gold;
+        UI_Award::Run().NumOrID = 0;
+        UI_Award::Run().AwardLogoType = 0;
         TaskCtrl::CradeAwardUI = nullptr;
     }
 
@@ -334,11 +334,11 @@ TEST_F(HallScreens, GiftBoxGivesGoldWhenEveryCarAndThemeIsOwned) {
         const std::int32_t before = Gold();
         hall->second = 0;
         hall->OpenGift();
-        EXPECT_EQ(UI_Award::Task, TaskAward::Gold);
-        EXPECT_EQ(UI_Award::AwardLogoType, 0);
-        EXPECT_GE(UI_Award::NumOrID, game.MinGold);
-        EXPECT_LT(UI_Award::NumOrID, game.MaxGold);
-        EXPECT_EQ(Gold(), before + UI_Award::NumOrID);
+        EXPECT_EQ(UI_Award::Run().Task, TaskAward::Gold);
+        EXPECT_EQ(UI_Award::Run().AwardLogoType, 0);
+        EXPECT_GE(UI_Award::Run().NumOrID, game.MinGold);
+        EXPECT_LT(UI_Award::Run().NumOrID, game.MaxGold);
+        EXPECT_EQ(Gold(), before + UI_Award::Run().NumOrID);
         EXPECT_EQ(store->GetInt("Gold"), Gold());
         // The wait starts again from the full GiftTime.
         EXPECT_EQ(SeveCtrl::LastGetGiftTime(), now);
@@ -357,8 +357,8 @@ TEST_F(HallScreens, GiftBoxCarPrizeIsALotteryCarNotOwnedYetAndUnlocksTheShop) {
     ASSERT_TRUE(hall->ShopSuoObj->activeSelf());
     const std::int32_t gold = Gold();
     (void)driver->Press("btn_LiWu"); // opening restarts the wait: the button goes unclickable
-    EXPECT_EQ(UI_Award::Task, TaskAward::Car);
-    const std::int32_t car = UI_Award::NumOrID;
+    EXPECT_EQ(UI_Award::Run().Task, TaskAward::Car);
+    const std::int32_t car = UI_Award::Run().NumOrID;
     EXPECT_TRUE(car == 2 || car == 3) << car << ": car 0 is owned and car 1 is a task car";
     EXPECT_TRUE(SeveCtrl::PlayerCar()[static_cast<std::size_t>(car)]);
     EXPECT_EQ(store->GetInt("Player" + std::to_string(car)), 1);
@@ -396,8 +396,8 @@ TEST_F(HallScreens, TaskBarFillsThenPaysTheTaskAndShowsTheNext) {
     EXPECT_FALSE(hall->Mask->activeSelf());
     EXPECT_TRUE(hall->RenWuPS->IsPlaying());
     EXPECT_EQ(Gold(), 60) << "the task's 50 gold";
-    EXPECT_EQ(UI_Award::Task, TaskAward::Gold);
-    EXPECT_EQ(UI_Award::AwardLogoType, 1);
+    EXPECT_EQ(UI_Award::Run().Task, TaskAward::Gold);
+    EXPECT_EQ(UI_Award::Run().AwardLogoType, 1);
     EXPECT_TRUE(driver->IsOpen("UI/UI_Award"));
     EXPECT_EQ(hall->TaskContent->text(), "Score 500");
     EXPECT_EQ(hall->TaskNum->text(), "0/500");

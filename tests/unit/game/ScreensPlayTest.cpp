@@ -155,7 +155,7 @@ protected:
         game.ADLoadFileTip = "广告未加载";
         ASSERT_TRUE(SeveCtrl::Load());
         SeveCtrl::SeveInfo(GameInfo::IsEndlessToo, 1);
-        TaskCtrl::CurrTask = ATask{};
+        TaskCtrl::Run().CurrTask = ATask{};
         main->AudioMgr = AudioMgr::Create(&loader);
 
         // The ad network answers at once; its worker hands results over on the next frames. The
@@ -215,7 +215,7 @@ protected:
         ScreenScene::TearDown();
         rank.reset();
         net.reset();
-        TaskCtrl::CurrTask = ATask{};
+        TaskCtrl::Run().CurrTask = ATask{};
         std::error_code ec;
         std::filesystem::remove_all(machineDir, ec);
         if (icObject) {

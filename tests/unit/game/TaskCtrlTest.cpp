@@ -267,8 +267,8 @@ TEST_F(TaskWorld, TheWindowOfTheLastRunsSurvivesARestart) {
     EXPECT_EQ(Info(GameInfo::CurrLenght), 2);
 
     Restart();
-    ASSERT_TRUE(TaskCtrl::GradeQueue);
-    EXPECT_EQ(TaskCtrl::GradeQueue->queue, (std::deque<std::int32_t>{400, 300}));
+    ASSERT_TRUE(TaskCtrl::Run().GradeQueue);
+    EXPECT_EQ(TaskCtrl::Run().GradeQueue->queue, (std::deque<std::int32_t>{400, 300}));
     Post(200, true);
     Post(500, true);
     EXPECT_EQ(Info(GameInfo::TaskCom), 1000);
@@ -318,8 +318,8 @@ TEST_F(TaskWorld, PayingATaskGrantsItsAwardAndLoadsTheNext) {
         EXPECT_EQ(Info(GameInfo::CurrLenght), 0);
         EXPECT_EQ(store->GetInt("TaskInfo0", -1), 0);
         EXPECT_EQ(store->GetInt("TaskInfo1", -1), 0);
-        EXPECT_EQ(TaskCtrl::CurrTask.TaskID, 1);
-        EXPECT_EQ(TaskCtrl::CurrTask.TaskType, TaskType::Grade);
+        EXPECT_EQ(TaskCtrl::Run().CurrTask.TaskID, 1);
+        EXPECT_EQ(TaskCtrl::Run().CurrTask.TaskType, TaskType::Grade);
         EXPECT_EQ(EventManager::HandlerCount(EventKey::TASK), 1u);
         Post(100, true); // the next task progresses
         EXPECT_TRUE(main->CurrTaskIsOver);
@@ -330,9 +330,9 @@ TEST_F(TaskWorld, AfterTheLastTaskNothingProgresses) {
     Begin({MakeTask(TaskType::Grade, 100)});
     Post(150, true);
     TaskCtrl::Preform();
-    EXPECT_TRUE(TaskCtrl::IsFinish);
-    EXPECT_EQ(TaskCtrl::CurrTask.TaskNum, 0);
-    EXPECT_FALSE(TaskCtrl::GradeQueue);
+    EXPECT_TRUE(TaskCtrl::Run().IsFinish);
+    EXPECT_EQ(TaskCtrl::Run().CurrTask.TaskNum, 0);
+    EXPECT_FALSE(TaskCtrl::Run().GradeQueue);
     EXPECT_EQ(EventManager::HandlerCount(EventKey::TASK), 0u);
 
     Post(1000, true);
@@ -346,7 +346,7 @@ TEST_F(TaskWorld, AfterTheLastTaskNothingProgresses) {
     EXPECT_EQ(Info(GameInfo::Gold), 10);
 
     Restart();
-    EXPECT_TRUE(TaskCtrl::IsFinish);
+    EXPECT_TRUE(TaskCtrl::Run().IsFinish);
 }
 
 TEST_F(TaskWorld, ANewWindowDoesNotInheritTheLengthOfTheLastOne) {
@@ -363,7 +363,7 @@ TEST_F(TaskWorld, ANewWindowDoesNotInheritTheLengthOfTheLastOne) {
     Restart();
     Post(40, true);
     EXPECT_EQ(Info(GameInfo::TaskCom), 60);
-    EXPECT_EQ(TaskCtrl::GradeQueue->queue, (std::deque<std::int32_t>{20, 40}));
+    EXPECT_EQ(TaskCtrl::Run().GradeQueue->queue, (std::deque<std::int32_t>{20, 40}));
 }
 
 TEST_F(TaskWorld, PayingAPlainTaskClearsOnlyTheStoredWindow) {
@@ -375,12 +375,12 @@ TEST_F(TaskWorld, PayingAPlainTaskClearsOnlyTheStoredWindow) {
 }
 
 TEST_F(TaskWorld, ARunStartClearsTheTurnsGatheredInTheLastRun) {
-    TaskCtrl::RotateOrFlyNum = 7;
+    TaskCtrl::Run().RotateOrFlyNum = 7;
     TaskCtrl::SetCurrStageTaskIsOver(true);
-    EXPECT_EQ(TaskCtrl::RotateOrFlyNum, 7);
+    EXPECT_EQ(TaskCtrl::Run().RotateOrFlyNum, 7);
     TaskCtrl::SetCurrStageTaskIsOver(false);
     EXPECT_FALSE(TaskCtrl::CurrStageTaskIsOver());
-    EXPECT_EQ(TaskCtrl::RotateOrFlyNum, 0);
+    EXPECT_EQ(TaskCtrl::Run().RotateOrFlyNum, 0);
 }
 
 TEST(GradeQueue, KeepsTheNewestValuesUpToItsCapacity) {
