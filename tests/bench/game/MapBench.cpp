@@ -1,4 +1,5 @@
 #include "game/base/EndlessSetting.h"
+#include "game/base/RunState.h"
 #include "game/core/GameMain.h"
 #include "game/world/MapComponents.h"
 #include "game/world/MapCtrl.h"
@@ -57,8 +58,7 @@ void BM_StreamOnePieceFromThePool(benchmark::State& state) {
     benchmark::DoNotOptimize(MapCtrl::Run().Position);
     MapCtrl::Recycle();
     MapCtrl::Run().pool.ClearAll();
-    MapCtrl::Run().CurrMap.Reset();
-    MapCtrl::Run().CurrDiff = 0;
+    RunState::Current().Reset();
     GameMain::Ins = nullptr;
     engine::Assets::Reset();
 }

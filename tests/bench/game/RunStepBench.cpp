@@ -11,6 +11,7 @@
 #include "game/base/EventManager.h"
 #include "game/base/LanguageSetting.h"
 #include "game/base/LevelSetting.h"
+#include "game/base/RunState.h"
 #include "game/core/GameComponents.h"
 #include "game/core/GameMain.h"
 #include "game/data/SeveCtrl.h"
@@ -56,7 +57,7 @@ class EndlessRun {
 public:
     explicit EndlessRun(std::int32_t step) : m_step(step) {
         engine::SettingsStore::SetShared(m_store.get());
-        SeveCtrl::Unload();
+        RunState::Current().Reset();
         m_scene.MakeCurrent();
         engine::PhysicsWorld::For(m_scene).Attach(m_loop);
         if (!m_language || m_language->Setting.empty() || !m_endless || !m_levels || !m_racing) {
@@ -92,12 +93,9 @@ public:
         m_driver.reset();
         MapCtrl::Recycle();
         MapCtrl::Run().pool.ClearAll();
-        MapCtrl::Run().CurrMap.Reset();
-        MapCtrl::Run().CurrDiff = 0;
         MapCtrl::NowTicks = nullptr;
-        PlayerCtrl::Run().CarRecord.clear();
         GameMain::Ins = nullptr;
-        SeveCtrl::Unload();
+        RunState::Current().Reset();
         engine::SettingsStore::SetShared(nullptr);
         engine::Input::Reset();
     }

@@ -6,6 +6,7 @@
 #include "game/base/GameSetting.h"
 #include "game/base/LanguageSetting.h"
 #include "game/base/LevelSetting.h"
+#include "game/base/RunState.h"
 #include "game/base/Task.h"
 #include "game/core/GameMain.h"
 #include "game/data/SeveCtrl.h"
@@ -117,7 +118,7 @@ protected:
         engine::Input::Reset();
         store = engine::SettingsStore::InMemory();
         engine::SettingsStore::SetShared(store.get());
-        SeveCtrl::Unload();
+        RunState::Current().Reset();
         scene = std::make_unique<engine::Scene>();
         scene->MakeCurrent();
         loop = std::make_unique<engine::Loop>(*scene);
@@ -160,24 +161,19 @@ protected:
         main->RacingSetting = &racing;
         main->CurrMode = GameMain::GameMode::TeachVideo;
         main->Assets = &loader;
-        TaskCtrl::Run().CurrTask = ATask{};
+        RunState::Current().Reset();
     }
 
     void TearDown() override {
         engine::Input::Reset();
         loop.reset();
         scene.reset();
-        SeveCtrl::Unload();
+        RunState::Current().Reset();
         GameMain::Ins = nullptr;
         holder.reset();
         engine::SettingsStore::SetShared(nullptr);
         store.reset();
-        PlayerCtrl::Run().CarRecord.clear();
         PlayerCtrl::RangeACar = nullptr;
-        MapCtrl::Run().StartIn = 0;
-        LevelMapCtrl::Run().PlayerStartPosY = 0;
-        RacingMapCtrl::Run().PlayerStartPosY = 0;
-        TaskCtrl::Run().CurrTask = ATask{};
     }
 
     /// A car made in code: a 2 x 0.5 box body with two wheel circles, a bouncing body part and its

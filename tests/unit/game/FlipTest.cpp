@@ -3,6 +3,7 @@
 #include "PropWorld.h"
 #include "game/base/EventManager.h"
 #include "game/base/EventMessageArgs.h"
+#include "game/base/RunState.h"
 #include "game/core/GameMain.h"
 #include "game/data/TaskCtrl.h"
 #include "game/world/RetateReduce.h"
@@ -116,7 +117,7 @@ protected:
         holder->SetActive(false);
         main = holder->AddComponent<GameMain>();
         GameMain::Ins = main;
-        TaskCtrl::Run().CurrTask = {};
+        RunState::Current().Reset();
         TaskCtrl::Run().CurrTask.TaskType = TaskType::Rotate;
 
         auto root = engine::RectTransform::CreateUIObject("Screen");
@@ -133,7 +134,7 @@ protected:
         loop.Frame(kFrame);
     }
     ~FlipScreen() override {
-        TaskCtrl::Run().CurrTask = {};
+        RunState::Current().Reset();
         GameMain::Ins = nullptr;
     }
 

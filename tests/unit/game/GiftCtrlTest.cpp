@@ -29,13 +29,6 @@ using halvex_test::LevelScreens;
 
 class Gifts : public LevelScreens {
 protected:
-    void TearDown() override {
-        UI_Award::Run().Task = TaskAward::Gold;
-        UI_Award::Run().NumOrID = 0;
-        UI_Award::Run().AwardLogoType = 0;
-        LevelScreens::TearDown();
-    }
-
     static void SetStars(std::int32_t units, const std::vector<std::int32_t>& stars) {
         for (std::size_t l = 0; l < stars.size(); ++l) {
             SeveCtrl::SeveLevel(units, static_cast<std::int32_t>(l), stars[l]);

@@ -1,6 +1,7 @@
 #include "game/base/EndlessSetting.h"
 #include "game/base/EventManager.h"
 #include "game/base/LevelSetting.h"
+#include "game/base/RunState.h"
 #include "game/core/GameMain.h"
 #include "game/world/CarComponents.h"
 #include "game/world/LevelMapCtrl.h"
@@ -79,20 +80,16 @@ protected:
     void TearDown() override {
         ResetStreamer();
         MapCtrl::NowTicks = nullptr;
-        LevelMapCtrl::Run().LevelMaps.clear();
-        LevelMapCtrl::Run().Position = 0;
-        RacingMapCtrl::Run().LevelMaps.clear();
-        RacingMapCtrl::Run().Position = 0;
         GameMain::Ins = nullptr;
         engine::Assets::Reset();
         fs::remove_all(root);
     }
 
     static void ResetStreamer() {
+        // The pieces placed and pooled are objects of the scene: destroyed, then the state forgotten.
         MapCtrl::Recycle();
         MapCtrl::Run().pool.ClearAll();
-        MapCtrl::Run().CurrDiff = MapCtrl::Run().CurrOut = MapCtrl::Run().StartIn = 0;
-        MapCtrl::Run().CurrMap.Reset();
+        RunState::Current().Reset();
     }
 
     /// Writes piece `n` of endless step `step` with its codes, length and extra children.

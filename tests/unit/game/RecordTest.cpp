@@ -1,6 +1,7 @@
 #include "LogCapture.h"
 #include "NetTestDir.h"
 #include "game/base/EventManager.h"
+#include "game/base/RunState.h"
 #include "game/core/GameMain.h"
 #include "game/world/CarComponents.h"
 #include "game/world/GhostPlayerCtrl.h"
@@ -351,12 +352,12 @@ protected:
         loop.AddInputHook([] { engine::Assets::Update(); });
         assets = halvex_test::FreshTempDir("record_assets");
         engine::Assets::SetRoot(assets);
-        GhostPlayerCtrl::Run().Record.clear();
+        RunState::Current().Reset();
         engine::Time::SetTimeScale(1);
     }
     void TearDown() override {
         engine::Assets::Reset();
-        GhostPlayerCtrl::Run().Record.clear();
+        RunState::Current().Reset();
         std::error_code ec;
         fs::remove_all(assets, ec);
     }

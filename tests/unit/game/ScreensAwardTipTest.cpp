@@ -61,9 +61,6 @@ protected:
             EventManager::UnRegisterEvent(EventKey::GOLDPS, *collected);
         }
         LanguageCtrl::CurrLanguage = Language::Chinese;
-        UI_Award::Run().Task = TaskAward::Gold;
-        UI_Award::Run().NumOrID = 0;
-        UI_Award::Run().AwardLogoType = 0;
         ScreenScene::TearDown();
         TaskCtrl::CradeAwardUI = nullptr;
     }

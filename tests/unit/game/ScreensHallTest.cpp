@@ -119,9 +119,6 @@ protected:
         ScreenScene::TearDown();
         TaskCtrl::Reset();
         LanguageCtrl::CurrLanguage = Language::Chinese;
-        UI_Award::Run().Task = TaskAward::Gold;
-        UI_Award::Run().NumOrID = 0;
-        UI_Award::Run().AwardLogoType = 0;
         TaskCtrl::CradeAwardUI = nullptr;
     }
 

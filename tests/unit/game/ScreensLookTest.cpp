@@ -55,7 +55,6 @@ protected:
             EventManager::UnRegisterEvent(key, handler);
         }
         ScreenScene::TearDown();
-        LevelMapCtrl::Run().LevelMaps.clear();
     }
 
     bool Shown(const engine::Ref<engine::GameObject>& o) const { return o && o->activeSelf(); }

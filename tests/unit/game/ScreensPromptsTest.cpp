@@ -101,7 +101,6 @@ protected:
         ScreenScene::TearDown();
         IC::IcTesk::IcTeskMessage::Shutdown();
         std::filesystem::remove_all(machineDir);
-        GhostPlayerCtrl::Run().Record.clear();
     }
 
     /// Opens a prompt, lets it slide in and waits until its advertisement is loaded.

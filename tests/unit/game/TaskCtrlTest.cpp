@@ -6,6 +6,7 @@
 #include "game/base/EventMessageArgs.h"
 #include "game/base/GameSetting.h"
 #include "game/base/LevelSetting.h"
+#include "game/base/RunState.h"
 #include "game/base/Task.h"
 #include "game/core/GameMain.h"
 #include "game/data/GradeQueue.h"
@@ -76,7 +77,7 @@ protected:
     void TearDown() override {
         TaskCtrl::Reset();
         TaskCtrl::CradeAwardUI = nullptr;
-        SeveCtrl::Unload();
+        RunState::Current().Reset();
         GameMain::Ins = nullptr;
         holder.reset();
         store.reset();
