@@ -20,7 +20,7 @@ class Text;
 /// The award pop-up "UI/UI_Award": shows what a gift box, a task or a chapter gift paid (gold, a car
 /// or a colour theme) under a logo that unfolds from the middle, and on collecting ("btn_Mask",
 /// "btn_MaskBg") slides out, posts "GOLDPS" ("type": TaskAward, "num": int32) so the hall can fly the
-/// prize in, and closes. The prize comes from the statics CradeAwardUI sets before the screen exists.
+/// prize in, and closes. The prize comes from the run state CradeAwardUI sets before the screen exists.
 class UI_Award : public OrvelBasic::UI::UIMain {
     ENGINE_COMPONENT(UI_Award)
 
