@@ -9,6 +9,7 @@
 #include "game/common/AudioMgr.h"
 #include "game/data/ConfigMgr.h"
 #include "game/data/GameConst.h"
+#include "game/data/RangeNick.h"
 #include "game/data/SeveCtrl.h"
 #include "game/data/TaskCtrl.h"
 #include "game/net/ICMgr.h"
@@ -78,8 +79,8 @@ void SendKeyEvent(InformationCollection::ICMgr* ic, const std::string& key) {
 GameMain::GameMain() = default;
 
 GameMain::GameMain(const GameMain& other)
-    : engine::Component(other), SelectLanguage(other.SelectLanguage), MapParent(other.MapParent),
-      TimeWallCtrl(other.TimeWallCtrl), m_languageAsset(other.m_languageAsset),
+    : engine::Component(other), GameControl(), SelectLanguage(other.SelectLanguage),
+      MapParent(other.MapParent), TimeWallCtrl(other.TimeWallCtrl), m_languageAsset(other.m_languageAsset),
       m_endlessAsset(other.m_endlessAsset), m_levelAsset(other.m_levelAsset),
       m_racingAsset(other.m_racingAsset), m_mapMatAsset(other.m_mapMatAsset),
       m_textureAsset(other.m_textureAsset) {}
@@ -111,7 +112,7 @@ engine::DateTime GameMain::Now() {
 void GameMain::Awake() {
     Ins = this;
     // Every screen takes the controller when it is created.
-    OrvelBasic::UI::UIMain::s_gameMainSource = [] { return GameMain::Ins; };
+    OrvelBasic::UI::UIMain::s_gameMainSource = []() -> GameMain* { return GameMain::Ins; };
 
     // Large screens draw at a lower resolution.
     const int width = engine::Screen::Width();
@@ -574,8 +575,7 @@ float GameMain::ScreenRateFor(int width) {
 }
 
 std::int32_t GameMain::RangeInt(std::int32_t min, std::int32_t max, std::int32_t seed) {
-    engine::Random::InitState(seed);
-    return engine::Random::Range(min, max);
+    return RangeNick::RangeInt(min, max, seed);
 }
 
 std::string GameMain::JudgeSingle(std::int32_t a) {
@@ -854,6 +854,14 @@ std::int32_t GameMain::RangeACar() {
         owned[static_cast<std::size_t>(engine::Random::Range(0, static_cast<std::int32_t>(owned.size())))];
     SeveCtrl::SeveInfo(GameInfo::LastCar, car);
     return car;
+}
+
+bool GameMain::SendNickname(const std::string& nick) {
+    if (!RankConnect) {
+        return false;
+    }
+    RankConnect->SendNickname(nick);
+    return true;
 }
 
 void GameMain::SendCarSkin() {

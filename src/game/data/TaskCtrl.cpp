@@ -2,8 +2,9 @@
 
 #include "game/base/EventManager.h"
 #include "game/base/EventMessageArgs.h"
+#include "game/base/GameControl.h"
 #include "game/base/RunState.h"
-#include "game/core/GameMain.h"
+#include "game/base/Task.h"
 #include "game/data/Reward.h"
 #include "game/data/SeveCtrl.h"
 
@@ -35,8 +36,8 @@ std::int32_t SaturatingAdd(std::int32_t a, std::int32_t b) {
 }
 
 void Complete() {
-    if (GameMain::Ins) {
-        GameMain::Ins->CurrTaskIsOver = true;
+    if (GameControl* game = GameControl::Current()) {
+        game->CurrTaskIsOver = true;
     } else {
         engine::Log::Error("TaskCtrl: the task is complete but there is no game controller to tell");
     }
@@ -99,7 +100,8 @@ void TaskCtrl::SetCurrStageTaskIsOver(bool value) {
 }
 
 void TaskCtrl::GetTask(std::int32_t i) {
-    const Task* tasks = GameMain::Ins ? GameMain::Ins->Tasks : nullptr;
+    const GameControl* game = GameControl::Current();
+    const Task* tasks = game ? game->Tasks : nullptr;
     if (!tasks) {
         engine::Log::Error("TaskCtrl: there is no task list (GameMain::Ins->Tasks); no task is loaded");
     }
@@ -282,8 +284,8 @@ void TaskCtrl::Preform() {
     // The next task's window starts empty rather than with this one's length of zeros.
     SeveCtrl::SeveInfo(GameInfo::CurrLenght, 0);
     Run().GradeQueue.reset();
-    if (GameMain::Ins) {
-        GameMain::Ins->CurrTaskIsOver = false;
+    if (GameControl* game = GameControl::Current()) {
+        game->CurrTaskIsOver = false;
     }
     GetTask(SaturatingAdd(task.TaskID, 1));
 }

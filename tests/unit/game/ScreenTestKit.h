@@ -85,7 +85,7 @@ inline GameMain& InstallIdleGameMain(std::unique_ptr<engine::GameObject>& holder
     main->LanguageSetting = languages;
     main->LevelSetting = &levels;
     main->RacingSetting = &racing;
-    OrvelBasic::UI::UIMain::s_gameMainSource = [] { return GameMain::Ins; };
+    OrvelBasic::UI::UIMain::s_gameMainSource = []() -> GameMain* { return GameMain::Ins; };
     return *main;
 }
 /// Undoes InstallIdleGameMain and destroys the controller.

@@ -212,7 +212,7 @@ TEST_F(LevelPlayScreen, PassRecordsProgressAndPaysTheFirstPassBonusOnce) {
 
 TEST_F(LevelPlayScreen, WorksWithTheControllerSourceGameMainInstalls) {
     // What GameMain::Awake installs; the screen itself no longer falls back to GameMain::Ins.
-    OrvelBasic::UI::UIMain::s_gameMainSource = [] { return GameMain::Ins; };
+    OrvelBasic::UI::UIMain::s_gameMainSource = []() -> GameMain* { return GameMain::Ins; };
     SeveCtrl::SeveInfoStr(GameInfoStr::MaxLevelPass, "1_2");
     SetKeys(4);
     UI_LevelPlay* screen = Open(1, 2);
@@ -671,7 +671,7 @@ TEST(LevelPlayPictures, PanelsInBothLanguagesAndThreeScreens) {
                 main->RacingSetting = &racing;
                 main->CurrUnits = 4;
                 main->CurrLevel = 2;
-                OrvelBasic::UI::UIMain::s_gameMainSource = [] { return GameMain::Ins; };
+                OrvelBasic::UI::UIMain::s_gameMainSource = []() -> GameMain* { return GameMain::Ins; };
                 LanguageCtrl::CurrLanguage = language;
                 ASSERT_TRUE(SeveCtrl::Load());
                 SeveCtrl::SeveInfo(GameInfo::IsAgainGame, state == State::TeachFail ? 0 : 1);
