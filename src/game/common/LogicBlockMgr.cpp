@@ -35,16 +35,17 @@ LogicBlockBase* LogicBlockMgr::Goto(const std::string& name) {
 }
 
 void LogicBlockMgr::OnUpdate() {
+    RunData& run = Run();
     if (LogicBlockBase* current = CurBlock()) {
         auto keep = _stateMachine().CurStateShared();
         current->OnUpdate();
     }
-    if (Run().lastCloseBlock) {
-        if (Run().lastCloseBlock->clearing) {
-            auto keep = Run().lastCloseBlock;
+    if (run.lastCloseBlock) {
+        if (run.lastCloseBlock->clearing) {
+            auto keep = run.lastCloseBlock;
             keep->OnUpdate();
         } else {
-            Run().lastCloseBlock.reset();
+            run.lastCloseBlock.reset();
         }
     }
 }

@@ -67,16 +67,17 @@ void EndStreakRun() {
 /// One run's value into the window of an Add_ task; the task is complete once the window's sum
 /// reaches TaskNum1.
 void AddToWindow(std::int32_t value) {
-    if (!TaskCtrl::Run().GradeQueue) {
+    TaskCtrl::RunData& run = TaskCtrl::Run();
+    if (!run.GradeQueue) {
         return;
     }
-    TaskCtrl::Run().GradeQueue->Add(value);
-    const std::int32_t sum = TaskCtrl::Run().GradeQueue->GetSum();
-    if (sum >= TaskCtrl::Run().CurrTask.TaskNum1) {
+    run.GradeQueue->Add(value);
+    const std::int32_t sum = run.GradeQueue->GetSum();
+    if (sum >= run.CurrTask.TaskNum1) {
         Complete();
     }
     const std::int32_t length = SeveCtrl::PlayerInfo()[GameInfo::CurrLenght];
-    if (length < TaskCtrl::Run().CurrTask.TaskNum) {
+    if (length < run.CurrTask.TaskNum) {
         SeveCtrl::SeveInfo(GameInfo::CurrLenght, length + 1);
     }
     SetTaskCom(sum);
@@ -100,22 +101,23 @@ void TaskCtrl::SetCurrStageTaskIsOver(bool value) {
 }
 
 void TaskCtrl::GetTask(std::int32_t i) {
+    RunData& run = Run();
     const GameControl* game = GameControl::Current();
     const Task* tasks = game ? game->Tasks : nullptr;
     if (!tasks) {
         engine::Log::Error("TaskCtrl: there is no task list (GameMain::Ins->Tasks); no task is loaded");
     }
     if (tasks && i >= 0 && static_cast<std::size_t>(i) < tasks->AllTask.size()) {
-        Run().IsFinish = false;
-        Run().CurrTask = tasks->AllTask[static_cast<std::size_t>(i)];
-        Run().GradeQueue = std::make_unique<::GradeQueue>(Run().CurrTask.TaskNum, &SeveCtrl::CreateTaskGrade,
-                                                          &SeveCtrl::SeveTaskGrade);
+        run.IsFinish = false;
+        run.CurrTask = tasks->AllTask[static_cast<std::size_t>(i)];
+        run.GradeQueue = std::make_unique<::GradeQueue>(run.CurrTask.TaskNum, &SeveCtrl::CreateTaskGrade,
+                                                        &SeveCtrl::SeveTaskGrade);
         EventManager::RegisterEvent(EventKey::TASK, &TaskCtrl::RefreshTask);
         return;
     }
-    Run().IsFinish = true;
-    Run().CurrTask = ATask{};
-    Run().GradeQueue.reset();
+    run.IsFinish = true;
+    run.CurrTask = ATask{};
+    run.GradeQueue.reset();
     EventManager::UnRegisterEvent(EventKey::TASK, &TaskCtrl::RefreshTask);
 }
 
@@ -224,12 +226,13 @@ void TaskCtrl::Add_GradeOrRun(EventMessageArgs* a) {
 }
 
 void TaskCtrl::Add_RotateOrFly(EventMessageArgs* a) {
+    RunData& run = Run();
     if (Over(a)) {
-        AddToWindow(Run().RotateOrFlyNum);
+        AddToWindow(run.RotateOrFlyNum);
         return;
     }
     if (const std::int32_t* num = Num(a)) {
-        Run().RotateOrFlyNum = SaturatingAdd(Run().RotateOrFlyNum, *num);
+        run.RotateOrFlyNum = SaturatingAdd(run.RotateOrFlyNum, *num);
     }
 }
 
@@ -260,12 +263,13 @@ void TaskCtrl::Rng_RotateOrFly(EventMessageArgs* a) {
 }
 
 void TaskCtrl::Preform() {
-    if (Run().IsFinish) {
+    RunData& run = Run();
+    if (run.IsFinish) {
         // The all-zero task would otherwise "pay" and restart the list at its second task.
         engine::Log::Error("TaskCtrl: the task list is finished; there is no task to pay");
         return;
     }
-    const ATask task = Run().CurrTask;
+    const ATask task = run.CurrTask;
     if (!GrantReward(task.AwardType, task.TaskAward)) {
         engine::Log::Error("What Award?");
     }
@@ -279,11 +283,11 @@ void TaskCtrl::Preform() {
     // Only the entries the window really stored: a plain task's TaskNum is a score or a distance,
     // not a window length, and would write thousands of keys.
     const std::int32_t length = SeveCtrl::PlayerInfo()[GameInfo::CurrLenght];
-    const auto stored = static_cast<std::int32_t>(Run().GradeQueue ? Run().GradeQueue->queue.size() : 0);
+    const auto stored = static_cast<std::int32_t>(run.GradeQueue ? run.GradeQueue->queue.size() : 0);
     SeveCtrl::ClearTaskGrade(std::min(task.TaskNum, std::max(length, stored)));
     // The next task's window starts empty rather than with this one's length of zeros.
     SeveCtrl::SeveInfo(GameInfo::CurrLenght, 0);
-    Run().GradeQueue.reset();
+    run.GradeQueue.reset();
     if (GameControl* game = GameControl::Current()) {
         game->CurrTaskIsOver = false;
     }

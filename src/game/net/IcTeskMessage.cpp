@@ -59,13 +59,14 @@ void IcTeskMessage::Send(const std::string& mainKey, const std::string& subKey,
 }
 
 void IcTeskMessage::Pump() {
-    if (!Run().web || Run().web->UntrackedCount() > 0 || Run().queue.empty()) {
+    RunData& run = Run();
+    if (!run.web || run.web->UntrackedCount() > 0 || run.queue.empty()) {
         return;
     }
-    Run().web->Send(Run().url, std::move(Run().queue.front()));
-    Run().queue.pop_front();
-    if (Run().queue.size() < kMaxQueued / 2) {
-        Run().overflowLogged = false;
+    run.web->Send(run.url, std::move(run.queue.front()));
+    run.queue.pop_front();
+    if (run.queue.size() < kMaxQueued / 2) {
+        run.overflowLogged = false;
     }
 }
 
@@ -78,13 +79,15 @@ void IcTeskMessage::OnUpdate() {
 }
 
 void IcTeskMessage::Shutdown() {
-    Run().web.reset();
-    Run().queue.clear();
-    Run().overflowLogged = false;
+    RunData& run = Run();
+    run.web.reset();
+    run.queue.clear();
+    run.overflowLogged = false;
 }
 
 std::size_t IcTeskMessage::Pending() {
-    return Run().queue.size() + (Run().web ? Run().web->UntrackedCount() : 0);
+    RunData& run = Run();
+    return run.queue.size() + (run.web ? run.web->UntrackedCount() : 0);
 }
 
 } // namespace IC::IcTesk

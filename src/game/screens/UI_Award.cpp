@@ -90,9 +90,10 @@ UI_Award::UI_Award(const UI_Award& other)
       Num(other.Num), LogoTitle(other.LogoTitle) {}
 
 void UI_Award::CradeAwardUI(TaskAward task, std::int32_t num, std::int32_t awardType) {
-    Run().Task = task;
-    Run().NumOrID = num;
-    Run().AwardLogoType = awardType;
+    RunData& run = Run();
+    run.Task = task;
+    run.NumOrID = num;
+    run.AwardLogoType = awardType;
     if (!GameMain::Ins || !GameMain::Ins->UIMgr) {
         engine::Log::Error("UI_Award: no screen manager to open the award pop-up");
         return;
@@ -147,11 +148,12 @@ void UI_Award::Start() {
 }
 
 void UI_Award::ShowAward() {
+    RunData& run = Run();
     m_shown = true;
     auto language = static_cast<std::int32_t>(LanguageCtrl::CurrLanguage);
     if (engine::Image* logo = AwardLogo.Get()) {
         bool drawn =
-            ShowSprite(logo, LoadSprite(engine::Format(AwardLogoPath, Run().AwardLogoType + 3 * language)));
+            ShowSprite(logo, LoadSprite(engine::Format(AwardLogoPath, run.AwardLogoType + 3 * language)));
         if (drawn) {
             logo->SetNativeSize();
         }
@@ -163,7 +165,7 @@ void UI_Award::ShowAward() {
             child.SetActive(!drawn || &child == titleObject);
         }
         if (engine::Text* title = LogoTitle.Get()) {
-            title->SetText(LogoTitleText(Run().AwardLogoType, language));
+            title->SetText(LogoTitleText(run.AwardLogoType, language));
         }
         if (auto* rect = logo->rectTransform()) {
             wide = rect->SizeDelta().x;
@@ -177,25 +179,24 @@ void UI_Award::ShowAward() {
         gameMain->PlaySoundByName("a5HDDJ");
     }
     bool english = language == static_cast<std::int32_t>(Language::English);
-    switch (Run().Task) {
+    switch (run.Task) {
     case TaskAward::Gold:
         StandIn(Award.Get(), ShowSprite(Award.Get(), LoadSprite(std::string(GoldPath))), english ? "G" : "金",
                 {1.0f, 0.835f, 0.29f, 1});
         if (Num) {
-            Num->SetText(std::to_string(Run().NumOrID));
+            Num->SetText(std::to_string(run.NumOrID));
         }
         break;
     case TaskAward::Car:
-        StandIn(Award.Get(), ShowSprite(Award.Get(), LoadSprite(engine::Format(CarPath, Run().NumOrID))),
+        StandIn(Award.Get(), ShowSprite(Award.Get(), LoadSprite(engine::Format(CarPath, run.NumOrID))),
                 english ? "CAR" : "车", {0, 0.9f, 1, 1});
         if (Num) {
-            Num->SetText(CarGradeText(Run().NumOrID));
+            Num->SetText(CarGradeText(run.NumOrID));
         }
-        SeveCtrl::SeveCar(Run().NumOrID, false);
+        SeveCtrl::SeveCar(run.NumOrID, false);
         break;
     case TaskAward::Theme:
-        StandIn(AwardBg.Get(),
-                ShowSprite(AwardBg.Get(), LoadSprite(engine::Format(ThemePath, Run().NumOrID))),
+        StandIn(AwardBg.Get(), ShowSprite(AwardBg.Get(), LoadSprite(engine::Format(ThemePath, run.NumOrID))),
                 english ? "THEME" : "主题", {1, 0.17f, 0.84f, 1});
         if (Award) {
             Award->gameObject().SetActive(false);

@@ -58,14 +58,15 @@ void MapCtrl::VisitFields(engine::FieldVisitor& v) {
 }
 
 const ::Endless* MapCtrl::CurrentStep() {
+    RunData& run = Run();
     if (!GameMain::Ins || !GameMain::Ins->EndlessSetting) {
         return nullptr;
     }
     const auto& steps = GameMain::Ins->EndlessSetting->Endless;
-    if (Run().CurrDiff < 0 || static_cast<std::size_t>(Run().CurrDiff) >= steps.size()) {
+    if (run.CurrDiff < 0 || static_cast<std::size_t>(run.CurrDiff) >= steps.size()) {
         return nullptr;
     }
-    return &steps[static_cast<std::size_t>(Run().CurrDiff)];
+    return &steps[static_cast<std::size_t>(run.CurrDiff)];
 }
 
 std::string MapCtrl::PiecePath(std::int32_t key) {
@@ -157,65 +158,66 @@ void MapCtrl::TrimPool() {
 }
 
 void MapCtrl::LoadStartMap(std::int32_t num) {
+    RunData& run = Run();
     const ::Endless* step = CurrentStep();
     const std::int32_t mapNum = step ? step->MapNum : 0;
-    const std::int32_t key =
-        (num >= 0 && num < mapNum) ? num + Run().CurrDiff * MapAdj : Run().CurrDiff * MapAdj;
+    const std::int32_t key = (num >= 0 && num < mapNum) ? num + run.CurrDiff * MapAdj : run.CurrDiff * MapAdj;
     MapCtrl* piece = TakePiece(key);
     if (!piece) {
         engine::Log::Error(engine::Format("no endless start piece {0}", key));
         return;
     }
-    Run().CurrOut = piece->Out;
+    run.CurrOut = piece->Out;
     // The car is placed from StartIn: make it the piece it starts on. After a continue on a later
     // step (piece 0 instead of the touched one) or a new run, the last touched piece is another.
-    Run().StartIn = piece->In;
-    piece->MyInt = Run().CurrInt;
+    run.StartIn = piece->In;
+    piece->MyInt = run.CurrInt;
     piece->transform().SetPosition({0, 0, 0});
     piece->gameObject().SetActive(true);
-    Run().CurrMaps.emplace_back(piece);
-    Run().CurrInt += 1;
-    Run().Position += piece->Long;
-    Run().CurrMap = piece;
+    run.CurrMaps.emplace_back(piece);
+    run.CurrInt += 1;
+    run.Position += piece->Long;
+    run.CurrMap = piece;
     GoNext(5);
 }
 
 void MapCtrl::GoNext(std::int32_t num) {
+    RunData& run = Run();
     if (const ::Endless* step = CurrentStep();
         step && GameMain::Ins && step->Grade < GameMain::Ins->CurrGrade) {
         // The last step is meant never to end; stay on it rather than run past the table.
-        if (static_cast<std::size_t>(Run().CurrDiff) + 1 < GameMain::Ins->EndlessSetting->Endless.size()) {
-            Run().CurrDiff += 1;
+        if (static_cast<std::size_t>(run.CurrDiff) + 1 < GameMain::Ins->EndlessSetting->Endless.size()) {
+            run.CurrDiff += 1;
             TrimPool();
             GameMain::Ins->MapPath =
-                engine::Format(GameMain::EndLessMapPath, Run().CurrDiff) + std::string(GameMain::AMapPath);
+                engine::Format(GameMain::EndLessMapPath, run.CurrDiff) + std::string(GameMain::AMapPath);
             GetMaps();
         }
     }
     for (std::int32_t i = 0; i < num; ++i) {
-        if (Run().Maps.empty()) {
+        if (run.Maps.empty()) {
             GetMaps();
-            if (Run().Maps.empty()) {
+            if (run.Maps.empty()) {
                 break; // nothing can be placed: the step has no usable piece (logged)
             }
         }
-        const std::int32_t key = Run().Maps.front();
-        Run().Maps.pop_front();
+        const std::int32_t key = run.Maps.front();
+        run.Maps.pop_front();
         MapCtrl* piece = TakePiece(key);
         if (!piece) {
             continue;
         }
-        piece->transform().SetPosition({Run().Position, 0, 0});
-        Run().Position += piece->Long;
-        piece->MyInt = Run().CurrInt;
-        Run().CurrInt += 1;
+        piece->transform().SetPosition({run.Position, 0, 0});
+        run.Position += piece->Long;
+        piece->MyInt = run.CurrInt;
+        run.CurrInt += 1;
         piece->gameObject().SetActive(true);
-        Run().CurrMaps.emplace_back(piece);
+        run.CurrMaps.emplace_back(piece);
     }
-    if (Run().CurrMaps.size() >= 19) {
-        for (int i = 0; i < 5 && !Run().CurrMaps.empty(); ++i) {
-            engine::Ref<MapCtrl> oldest = Run().CurrMaps.front();
-            Run().CurrMaps.pop_front();
+    if (run.CurrMaps.size() >= 19) {
+        for (int i = 0; i < 5 && !run.CurrMaps.empty(); ++i) {
+            engine::Ref<MapCtrl> oldest = run.CurrMaps.front();
+            run.CurrMaps.pop_front();
             if (oldest) {
                 ReleaseJetton(&oldest->gameObject());
             }
@@ -224,55 +226,57 @@ void MapCtrl::GoNext(std::int32_t num) {
 }
 
 void MapCtrl::GetMaps() {
-    Run().maps.clear();
-    Run().Maps.clear();
+    RunData& run = Run();
+    run.maps.clear();
+    run.Maps.clear();
     const ::Endless* step = CurrentStep();
     if (!step) {
-        engine::Log::Error(engine::Format("no endless step {0}", Run().CurrDiff));
+        engine::Log::Error(engine::Format("no endless step {0}", run.CurrDiff));
         return;
     }
     for (std::int32_t i = 0; i < step->MapLength; ++i) {
-        Run().maps.push_back(step->MapNum == 0 ? i : i % step->MapNum);
+        run.maps.push_back(step->MapNum == 0 ? i : i % step->MapNum);
     }
     // Chain from what the car will actually drive off: the newest placed piece. Chaining every
     // sequence from the start piece's exit could put a piece entering above the one before it.
-    std::int32_t theOut = Run().CurrOut;
-    if (!Run().CurrMaps.empty() && Run().CurrMaps.back()) {
-        theOut = Run().CurrMaps.back()->Out;
+    std::int32_t theOut = run.CurrOut;
+    if (!run.CurrMaps.empty() && run.CurrMaps.back()) {
+        theOut = run.CurrMaps.back()->Out;
     }
-    while (!Run().maps.empty() && Run().Maps.size() < step->MapLength) {
-        const std::size_t before = Run().Maps.size();
+    while (!run.maps.empty() && run.Maps.size() < step->MapLength) {
+        const std::size_t before = run.Maps.size();
         theOut = GetATrueMap(theOut, 1);
-        if (Run().Maps.size() == before) {
+        if (run.Maps.size() == before) {
             break; // not even a piece for this exit code: end the sequence instead of retrying
         }
     }
 }
 
 std::int32_t MapCtrl::GetATrueMap(std::int32_t theOut, std::int32_t seed) {
+    RunData& run = Run();
     const ::Endless* step = CurrentStep();
-    const std::int32_t base = Run().CurrDiff * MapAdj;
+    const std::int32_t base = run.CurrDiff * MapAdj;
     // Reads a candidate's codes from a pooled piece and gives it straight back.
-    auto look = [](std::int32_t key, std::int32_t& in, std::int32_t& out) {
+    auto look = [&run](std::int32_t key, std::int32_t& in, std::int32_t& out) {
         MapCtrl* piece = TakePiece(key);
         if (!piece) {
             return false;
         }
         in = piece->In;
         out = piece->Out;
-        Run().pool.Add(key, engine::Ref<engine::GameObject>(&piece->gameObject()));
+        run.pool.Add(key, engine::Ref<engine::GameObject>(&piece->gameObject()));
         return true;
     };
     const auto timeHundredths = static_cast<std::int64_t>(std::trunc(engine::Time::GameTime() * 100.0));
-    for (std::int32_t s = seed; s < 100 && !Run().maps.empty(); ++s) {
+    for (std::int32_t s = seed; s < 100 && !run.maps.empty(); ++s) {
         engine::Random::InitState(Wrap32(static_cast<std::int64_t>(s) * timeHundredths));
-        const std::int32_t index = engine::Random::Range(0, static_cast<std::int32_t>(Run().maps.size()));
-        const std::int32_t key = Run().maps[static_cast<std::size_t>(index)] + base;
+        const std::int32_t index = engine::Random::Range(0, static_cast<std::int32_t>(run.maps.size()));
+        const std::int32_t key = run.maps[static_cast<std::size_t>(index)] + base;
         std::int32_t in = 0;
         std::int32_t out = 0;
         if (look(key, in, out) && theOut >= in) {
-            Run().Maps.push_back(key);
-            Run().maps.erase(Run().maps.begin() + index);
+            run.Maps.push_back(key);
+            run.maps.erase(run.maps.begin() + index);
             return out;
         }
     }
@@ -281,7 +285,7 @@ std::int32_t MapCtrl::GetATrueMap(std::int32_t theOut, std::int32_t seed) {
         std::int32_t in = 0;
         std::int32_t out = 0;
         if (look(n + base, in, out) && theOut >= in) {
-            Run().Maps.push_back(n + base);
+            run.Maps.push_back(n + base);
             return out;
         }
     }
@@ -290,17 +294,18 @@ std::int32_t MapCtrl::GetATrueMap(std::int32_t theOut, std::int32_t seed) {
 }
 
 void MapCtrl::Recycle() {
-    while (!Run().CurrMaps.empty()) {
-        engine::Ref<MapCtrl> piece = Run().CurrMaps.front();
-        Run().CurrMaps.pop_front();
+    RunData& run = Run();
+    while (!run.CurrMaps.empty()) {
+        engine::Ref<MapCtrl> piece = run.CurrMaps.front();
+        run.CurrMaps.pop_front();
         if (piece) {
             ReleaseJetton(&piece->gameObject());
         }
     }
-    Run().Maps.clear();
-    Run().maps.clear();
-    Run().CurrInt = 0;
-    Run().Position = 0;
+    run.Maps.clear();
+    run.maps.clear();
+    run.CurrInt = 0;
+    run.Position = 0;
 }
 
 void MapCtrl::OnEnable() {
@@ -315,12 +320,13 @@ void MapCtrl::OnEnable() {
 }
 
 void MapCtrl::OnCollisionEnter2D(const engine::Collision2D& collision) {
+    RunData& run = Run();
     if (collision.collider().CompareTag("Die") && gameObject().CompareTag("Map")) {
         EventManager::PostEvent(EventKey::INITROTATE);
         EventManager::PostEvent(EventKey::GAMEOVER);
     } else if (GameMain::Ins && GameMain::Ins->CurrMode == GameMain::GameMode::Endless) {
-        GoNext(MyInt - Run().CurrInt + 10);
+        GoNext(MyInt - run.CurrInt + 10);
     }
-    Run().StartIn = In;
-    Run().CurrMap = this;
+    run.StartIn = In;
+    run.CurrMap = this;
 }
