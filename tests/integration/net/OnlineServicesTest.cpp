@@ -1,4 +1,5 @@
 #include "OnlineEndpoints.h"
+#include "game/base/RunState.h"
 #include "game/data/CommonTool.h"
 #include "game/data/GameConst.h"
 #include "game/net/ICMgr.h"
@@ -51,7 +52,7 @@ protected:
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         root = halvex_test::FreshTempDir("online_" + name);
         dataDir = root / "player";
-        OrvelBasic::Common::WebChannel::ForgetLoggedFailures();
+        RunState::Current().Reset();
         ASSERT_TRUE(CommonTool::InitMachineID(dataDir));
         endpoints = OnlineEndpoints::Start("", "", dataDir);
         ASSERT_TRUE(endpoints && endpoints->Embedded() && endpoints->Available());
