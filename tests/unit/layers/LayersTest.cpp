@@ -103,7 +103,7 @@ std::string Breach(const Include& include) {
         return "the game's bottom (bus, keys, tuning) includes nothing above it";
     }
     if (BelowTheController(include.file) && include.target.starts_with("game/core/")) {
-        return "the stores, rules, network, screen manager and ads include nothing of the controller: "
+        return "common, data, net, ui and ads lie below the controller and include nothing of game/core: "
                "they reach it through game/base (GameControl, the bus, the run state)";
     }
     return {};
