@@ -145,7 +145,7 @@ void GameMain::Awake() {
         Texture = m_textureAsset.Get();
     }
 
-    LanguageCtrl::CurrLanguage = SelectLanguage;
+    LanguageCtrl::Run().CurrLanguage = SelectLanguage;
     if (const AllLanguage* set = LanguageSetting ? LanguageSetting->Of(SelectLanguage) : nullptr) {
         CarSetting = &set->CarSetting;
         GameSetting = &set->GameSetting;

@@ -119,7 +119,7 @@ std::string UI_Award::CarGradeText(std::int32_t id) {
         return {};
     }
     auto rank = static_cast<std::size_t>(main->CarSetting->Players[static_cast<std::size_t>(id)].Rank);
-    auto language = static_cast<std::size_t>(LanguageCtrl::CurrLanguage);
+    auto language = static_cast<std::size_t>(LanguageCtrl::Run().CurrLanguage);
     if (main->LanguageSetting && language < main->LanguageSetting->Setting.size()) {
         const auto& names = main->LanguageSetting->Setting[language].CarGrade;
         if (rank < names.size() && !names[rank].empty()) {
@@ -150,7 +150,7 @@ void UI_Award::Start() {
 void UI_Award::ShowAward() {
     RunData& run = Run();
     m_shown = true;
-    auto language = static_cast<std::int32_t>(LanguageCtrl::CurrLanguage);
+    auto language = static_cast<std::int32_t>(LanguageCtrl::Run().CurrLanguage);
     if (engine::Image* logo = AwardLogo.Get()) {
         bool drawn =
             ShowSprite(logo, LoadSprite(engine::Format(AwardLogoPath, run.AwardLogoType + 3 * language)));

@@ -60,7 +60,6 @@ protected:
         if (collected) {
             EventManager::UnRegisterEvent(EventKey::GOLDPS, *collected);
         }
-        LanguageCtrl::CurrLanguage = Language::Chinese;
         ScreenScene::TearDown();
         TaskCtrl::CradeAwardUI = nullptr;
     }
@@ -129,7 +128,7 @@ TEST_F(PopupScreens, AwardShowsEachKindOfPrize) {
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.task));
         SeveCtrl::PlayerCar()[2] = false;
-        LanguageCtrl::CurrLanguage = c.language;
+        LanguageCtrl::Run().CurrLanguage = c.language;
         UI_Award* award = OpenShown(c.task, c.num, 1);
         ASSERT_NE(award, nullptr);
         EXPECT_EQ(award->Num->text(), c.label);
@@ -149,7 +148,7 @@ TEST_F(PopupScreens, AwardShowsEachKindOfPrize) {
 
 TEST_F(PopupScreens, AwardLogoIsPickedByKindAndLanguageAndUnfoldsToFullWidth) {
     halvex_test::LogCapture log;
-    LanguageCtrl::CurrLanguage = Language::English;
+    LanguageCtrl::Run().CurrLanguage = Language::English;
     UI_Award* award = OpenShown(TaskAward::Gold, 10, 1);
     ASSERT_NE(award, nullptr);
     auto lines = log.TakeTexts();

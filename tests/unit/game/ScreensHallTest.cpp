@@ -118,7 +118,6 @@ protected:
         }
         ScreenScene::TearDown();
         TaskCtrl::Reset();
-        LanguageCtrl::CurrLanguage = Language::Chinese;
         TaskCtrl::CradeAwardUI = nullptr;
     }
 
@@ -617,7 +616,7 @@ TEST_F(HallScreens, AdvertisementNotLoadedShowsTheTipAndTriesAgain) {
 TEST_F(HallScreens, GrowingNumbersFitTheirBoxesAtTheirLongestInBothLanguages) {
     const std::string most = std::to_string(INT32_MAX);
     for (Language language : {Language::Chinese, Language::English}) {
-        LanguageCtrl::CurrLanguage = language;
+        LanguageCtrl::Run().CurrLanguage = language;
         mgr->CloseAll(true);
         Frames(1, 0.02);
         UI_Hall* hall = OpenHall();
@@ -628,7 +627,6 @@ TEST_F(HallScreens, GrowingNumbersFitTheirBoxesAtTheirLongestInBothLanguages) {
         EXPECT_TRUE(halvex_test::FitsItsBox(hall->MaxGrade.Get(), most));
         EXPECT_TRUE(halvex_test::FitsItsBox(hall->TaskNum.Get(), "99999/99999"));
     }
-    LanguageCtrl::CurrLanguage = Language::Chinese;
 }
 
 TEST_F(HallScreens, FirstVisitHintIsDrawnOverTheHall) {
@@ -638,7 +636,7 @@ TEST_F(HallScreens, FirstVisitHintIsDrawnOverTheHall) {
     ASSERT_TRUE(graphics) << error;
     auto* render = scene.AddService(std::make_unique<engine::RenderSystem>(scene, *graphics));
     engine::CanvasSystem::Of(scene);
-    LanguageCtrl::CurrLanguage = Language::English;
+    LanguageCtrl::Run().CurrLanguage = Language::English;
     SeveCtrl::SeveInfo(GameInfo::IsAgainGame, 0);
     UI_Hall* hall = OpenHall();
     ASSERT_NE(hall, nullptr);

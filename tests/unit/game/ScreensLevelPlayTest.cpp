@@ -154,14 +154,13 @@ protected:
 
 TEST_F(LevelPlayScreen, TheKeyCountFitsItsBoxAtItsLongestInBothLanguages) {
     for (Language language : {Language::Chinese, Language::English}) {
-        LanguageCtrl::CurrLanguage = language;
+        LanguageCtrl::Run().CurrLanguage = language;
         mgr->CloseAll(true);
         Frames(1);
         UI_LevelPlay* screen = Open(0, 0);
         ASSERT_NE(screen, nullptr);
         EXPECT_TRUE(halvex_test::FitsItsBox(screen->TiLi.Get(), "999")) << static_cast<int>(language);
     }
-    LanguageCtrl::CurrLanguage = Language::Chinese;
 }
 
 TEST_F(LevelPlayScreen, PassRecordsProgressAndPaysTheFirstPassBonusOnce) {
@@ -672,7 +671,7 @@ TEST(LevelPlayPictures, PanelsInBothLanguagesAndThreeScreens) {
                 main->CurrUnits = 4;
                 main->CurrLevel = 2;
                 OrvelBasic::UI::UIMain::s_gameMainSource = []() -> GameMain* { return GameMain::Ins; };
-                LanguageCtrl::CurrLanguage = language;
+                LanguageCtrl::Run().CurrLanguage = language;
                 ASSERT_TRUE(SeveCtrl::Load());
                 SeveCtrl::SeveInfo(GameInfo::IsAgainGame, state == State::TeachFail ? 0 : 1);
                 SeveCtrl::SeveInfoStr(GameInfoStr::MaxLevelPass, "4_2");
@@ -726,7 +725,7 @@ TEST(LevelPlayPictures, PanelsInBothLanguagesAndThreeScreens) {
             }
         }
     }
-    LanguageCtrl::CurrLanguage = Language::Chinese;
+    LanguageCtrl::Run().CurrLanguage = Language::Chinese;
 }
 
 } // namespace

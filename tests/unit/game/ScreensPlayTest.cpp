@@ -446,7 +446,7 @@ TEST_F(PlayScreen, ATimePickupFliesTheClockToTheLabelAndPops) {
 TEST_F(PlayScreen, GrowingNumbersFitTheirBoxesAtTheirLongestInBothLanguages) {
     const std::string most = std::to_string(INT32_MAX); // gold and grades are whole 32-bit numbers
     for (Language language : {Language::Chinese, Language::English}) {
-        LanguageCtrl::CurrLanguage = language;
+        LanguageCtrl::Run().CurrLanguage = language;
         UI_Play* play = Open();
         ASSERT_NE(play, nullptr);
         SCOPED_TRACE(static_cast<int>(language));
@@ -457,7 +457,6 @@ TEST_F(PlayScreen, GrowingNumbersFitTheirBoxesAtTheirLongestInBothLanguages) {
         EXPECT_TRUE(halvex_test::FitsItsBox(play->EarnGold.Get(), "+" + most));
         EXPECT_TRUE(halvex_test::FitsItsBox(play->BestGrade.Get(), most));
     }
-    LanguageCtrl::CurrLanguage = Language::Chinese;
 }
 
 TEST_F(PlayScreen, TipsByTypeAndTheirTwoSeconds) {
