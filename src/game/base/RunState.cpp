@@ -1,5 +1,7 @@
 #include "RunState.h"
 
+#include <utility>
+
 namespace {
 
 RunState* s_current = nullptr;
@@ -28,10 +30,14 @@ void RunState::MakeCurrent(RunState* state) {
 }
 
 void RunState::Reset() {
+    // Taken out before they go: a part's destructor may still use the run state (a closing channel
+    // logs), which then makes fresh parts instead of reaching into the ones being destroyed.
+    std::vector<std::unique_ptr<Part>> parts = std::exchange(m_parts, {});
+    std::vector<std::size_t> made = std::exchange(m_made, {});
     // Newest first: a part made later may refer to an older one.
-    while (!m_made.empty()) {
-        m_parts[m_made.back()].reset();
-        m_made.pop_back();
+    while (!made.empty()) {
+        parts[made.back()].reset();
+        made.pop_back();
     }
 }
 

@@ -24,7 +24,8 @@ public:
     /// game's start, and the destructor at its end.
     static void MakeCurrent(RunState* state);
 
-    /// Drops every part, newest first: each is made afresh on its next use.
+    /// Drops every part, newest first: each is made afresh on its next use (also by a destructor of
+    /// a part being dropped).
     void Reset();
 
     /// The part of type T, default-made on first use; valid until Reset or destruction.
