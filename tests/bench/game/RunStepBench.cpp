@@ -15,7 +15,6 @@
 #include "game/core/GameComponents.h"
 #include "game/core/GameMain.h"
 #include "game/data/SeveCtrl.h"
-#include "game/data/TaskCtrl.h"
 #include "game/world/AutoDriver.h"
 #include "game/world/MapCtrl.h"
 #include "game/world/PlayerCtrl.h"
@@ -74,7 +73,6 @@ public:
         m_main->CurrMode = GameMain::GameMode::Endless;
         m_main->CurrState = GameMain::GameState::Play;
         m_main->MapParent = engine::GameObject::Create("Maps");
-        TaskCtrl::Run().CurrTask = ATask{};
         MapCtrl::NowTicks = [] { return std::int64_t{638000000000000000}; };
         for (EventKey key : EventKey::All) {
             m_listeners.emplace_back(

@@ -1013,7 +1013,6 @@ TEST_F(CarWorld, AGhostTouchesTheGroundButTheCarPassesThroughIt) {
     EXPECT_EQ(ghost.collNum, 2) << "its two wheels on the ground, nothing with the car";
     EXPECT_EQ(car.collNum, 2) << "both wheels on the ground, nothing on the ghost";
     EXPECT_NEAR(car.m_Rig->position().y, ghost.transform().Position().y, 0.1f) << "side by side";
-    GhostPlayerCtrl::Run().Record.clear();
 }
 
 // ---- AutoDriver ---------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "game/base/GameSetting.h"
 #include "game/base/LanguageSetting.h"
 #include "game/base/LevelSetting.h"
+#include "game/base/RunState.h"
 #include "game/core/GameMain.h"
 #include "game/data/SeveCtrl.h"
 #include "game/screens/LevelPlayRules.h"
@@ -719,7 +720,7 @@ TEST(LevelPlayPictures, PanelsInBothLanguagesAndThreeScreens) {
                 OrvelBasic::UI::UIMain::s_gameMainSource = nullptr;
                 GameMain::Ins = nullptr;
                 holder.reset();
-                SeveCtrl::Unload();
+                RunState::Current().Reset();
                 engine::SettingsStore::SetShared(nullptr);
                 app.reset();
             }

@@ -22,7 +22,6 @@
 #include "game/core/GameMain.h"
 #include "game/data/CommonTool.h"
 #include "game/data/SeveCtrl.h"
-#include "game/data/TaskCtrl.h"
 #include "game/net/ICMgr.h"
 #include "game/net/IcTeskConfig.h"
 #include "game/net/IcTeskMessage.h"
@@ -155,7 +154,6 @@ protected:
         game.ADLoadFileTip = "广告未加载";
         ASSERT_TRUE(SeveCtrl::Load());
         SeveCtrl::SeveInfo(GameInfo::IsEndlessToo, 1);
-        TaskCtrl::Run().CurrTask = ATask{};
         main->AudioMgr = AudioMgr::Create(&loader);
 
         // The ad network answers at once; its worker hands results over on the next frames. The
@@ -215,7 +213,6 @@ protected:
         ScreenScene::TearDown();
         rank.reset();
         net.reset();
-        TaskCtrl::Run().CurrTask = ATask{};
         std::error_code ec;
         std::filesystem::remove_all(machineDir, ec);
         if (icObject) {
