@@ -5,6 +5,7 @@
 #include "game/base/EventKey.h"
 #include "game/base/EventManager.h"
 #include "game/base/EventMessageArgs.h"
+#include "game/base/RunState.h"
 #include "game/core/GameComponents.h"
 #include "game/core/GameMain.h"
 #include "game/data/CommonTool.h"
@@ -48,7 +49,9 @@
 
 namespace halvex {
 
-GameRun::GameRun() = default;
+GameRun::GameRun() : state(std::make_unique<RunState>()) {
+    RunState::MakeCurrent(state.get());
+}
 
 GameRun::~GameRun() {
     MapCtrl::NowTicks = nullptr;
@@ -200,7 +203,7 @@ void PostStart(const StartRequest& start) {
                                                   start.units, start.level));
                 return;
             }
-            GhostPlayerCtrl::Record = GameMain::GetRecord(*frames);
+            GhostPlayerCtrl::Run().Record = GameMain::GetRecord(*frames);
             PostGameStart(start);
             OpenPlayScreen(start.mode);
         }));
@@ -209,24 +212,8 @@ void PostStart(const StartRequest& start) {
 } // namespace
 
 void ForgetProcessState() {
-    SeveCtrl::Unload();
-    MapCtrl::pool.ClearAll();
-    MapCtrl::CurrMaps.clear();
-    MapCtrl::CurrMap = {};
-    MapCtrl::Maps.clear();
-    MapCtrl::maps.clear();
-    MapCtrl::CurrOut = MapCtrl::CurrInt = MapCtrl::CurrDiff = MapCtrl::StartIn = 0;
-    MapCtrl::Position = 0;
     MapCtrl::NowTicks = nullptr;
-    LevelMapCtrl::LevelMaps.clear();
-    LevelMapCtrl::Position = LevelMapCtrl::PlayerStartPosY = 0;
-    RacingMapCtrl::LevelMaps.clear();
-    RacingMapCtrl::Position = RacingMapCtrl::PlayerStartPosY = 0;
-    PlayerCtrl::CarRecord.clear();
-    GhostPlayerCtrl::Record.clear();
-    GhostPlayerCtrl::startZPos = 0;
     GameMain::NowSource = nullptr;
-    OrvelBasic::Common::WebChannel::ForgetLoggedFailures();
     engine::Input::Reset();
 }
 

@@ -8,6 +8,7 @@
 
 class AutoDriver;
 class OnlineEndpoints;
+class RunState;
 namespace engine {
 class App;
 class ScriptedInput;
@@ -16,13 +17,17 @@ class SettingsStore;
 
 namespace halvex {
 
-/// What a game run owns besides the scene: the stored settings, the online endpoints (and the
-/// embedded server), scripted input and the automatic driver. Destroyed after the App's scene.
+/// What a game run owns besides the scene: the game's run state (current from construction to
+/// destruction, so every game starts from a fresh one), the stored settings, the online endpoints
+/// (and the embedded server), scripted input and the automatic driver. Destroyed after the App's
+/// scene.
 struct GameRun {
     GameRun();
     ~GameRun();
     GameRun(const GameRun&) = delete;
     GameRun& operator=(const GameRun&) = delete;
+
+    std::unique_ptr<RunState> state; ///< first, so it goes last
 
     std::unique_ptr<engine::SettingsStore> store;
     std::unique_ptr<OnlineEndpoints> endpoints;
@@ -40,9 +45,8 @@ std::span<const engine::ExtraFlag> GameFlags();
 /// something the game cannot run without is missing.
 bool SetupGame(engine::App& app, GameRun& run);
 
-/// Forgets what the game keeps from first use to the end of the process (the save tables, the map
-/// streamer and loaders, the recordings, the test clocks, input), so a second game in the same
-/// process starts as a new process would. Call after the previous App is gone.
+/// Forgets what outlives a game's run state (the test clocks, input), so a second game in the
+/// same process starts as a new process would. Call after the previous App is gone.
 void ForgetProcessState();
 
 } // namespace halvex

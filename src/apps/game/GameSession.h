@@ -28,8 +28,8 @@ public:
     /// the world undrawn (the cameras see no layer; screens still draw). False (logged) when the
     /// App or the game cannot be set up; nothing is left running then.
     bool Start(engine::AppOptions options, bool drawWorld = true);
-    /// Sends application quit and shuts the game down as leaving the program does, then forgets
-    /// the process-wide tables a new process would start without.
+    /// Sends application quit and shuts the game down as leaving the program does; the game's run
+    /// state goes with it, so the next Start begins as a new process would.
     void Stop();
     /// Runs `frames` frames; false when not running or the game asked to stop.
     bool Step(int frames = 1);

@@ -34,8 +34,8 @@ public:
     /// Starts the game (stopping a running one first) and runs its first two frames, after which
     /// every component has had its first step; false (logged) when it cannot be set up.
     bool Start(const Options& options);
-    /// Sends application quit and shuts the game down, then forgets the process-wide tables the
-    /// game keeps until exit (save tables, map chains, recordings), as a new process would start.
+    /// Sends application quit and shuts the game down; its run state (save tables, map chains,
+    /// recordings) goes with it, so the next Start begins as a new process would.
     void Stop();
     /// Runs `frames` frames; false when the game is not running or asked to stop.
     bool Step(int frames = 1);

@@ -111,7 +111,7 @@ DriveResult DriveRun(HeadlessGame& game, const RunId& id, const DriveOptions& op
     const Listener onSuccess(EventKey::SUCCESS, [&r, &options] {
         r.success = true;
         if (options.record && r.frames.empty()) {
-            r.frames = GameMain::GetArray(PlayerCtrl::CarRecord);
+            r.frames = GameMain::GetArray(PlayerCtrl::Run().CarRecord);
         }
     });
     const Listener onOver(EventKey::GAMEOVER, [&r] { r.gameOver = true; });

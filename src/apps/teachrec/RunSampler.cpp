@@ -11,7 +11,7 @@ void RunSampler::FixedUpdate() {
     }
     if (fram % 10 == 0) {
         const engine::Vec3 p = transform().Position();
-        PlayerCtrl::CarRecord.push_back({p.x, p.y, transform().EulerAngles().z});
+        PlayerCtrl::Run().CarRecord.push_back({p.x, p.y, transform().EulerAngles().z});
     }
     ++fram;
 }

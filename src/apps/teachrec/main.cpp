@@ -1,7 +1,9 @@
 // halvex-teachrec: records the teaching run of every shipped level. Each level is played in the
 // headless game by the automatic driver with the free car, its pose sampled every 10 physics
 // steps as a racing run is, and written as the record file of the teaching ghost (car 255) to
-// <assets>/TeachVideo/{chapter}_{level}.dat. Deterministic: the same content gives the same files.
+// <assets>/TeachVideo/{chapter}_{level}.dat. Every level is played in a game of its own, started
+// afresh on an empty data directory, so a record depends on its level alone: the same content gives
+// the same files, whether the levels are recorded in one process or one process each (--only).
 
 #include "HeadlessGame.h"
 #include "RunDrive.h"
@@ -26,13 +28,15 @@ namespace {
 constexpr std::uint8_t kTeachingGhost = 255;
 
 constexpr const char* kUsage =
-    "usage: halvex-teachrec [--assets DIR] [--only CHAPTER_LEVEL]\n"
+    "usage: halvex-teachrec [--assets DIR] [--only CHAPTER_LEVEL | --list]\n"
     "  --assets DIR   assets folder to write TeachVideo/ into (default: the game's)\n"
-    "  --only C_L     record one level only, e.g. 0_3\n";
+    "  --only C_L     record one level only, e.g. 0_3\n"
+    "  --list         print every shipped level as C_L, one a line, and record nothing\n";
 
 struct Args {
     std::filesystem::path assets;
     std::string only;
+    bool list = false;
 };
 
 bool Parse(int argc, char** argv, Args& out) {
@@ -42,11 +46,18 @@ bool Parse(int argc, char** argv, Args& out) {
             out.assets = argv[++i];
         } else if (a == "--only" && i + 1 < argc) {
             out.only = argv[++i];
+        } else if (a == "--list") {
+            out.list = true;
         } else {
             return false;
         }
     }
     return true;
+}
+
+/// The level as --only and --list write it: "C_L".
+std::string Name(const halvex::RunId& id) {
+    return engine::Format("{0}_{1}", id.units, id.level);
 }
 
 } // namespace
@@ -75,10 +86,28 @@ int main(int argc, char** argv) {
         options.dataDir = data;
         if (!game.Start(options) || !GameMain::Ins->LevelSetting) {
             std::fputs("halvex-teachrec: the game does not start\n", stderr);
+            std::filesystem::remove_all(data, ec);
             return 1;
         }
-        for (const halvex::RunId& id : halvex::ShippedLevels(*GameMain::Ins->LevelSetting)) {
-            if (!args.only.empty() && args.only != engine::Format("{0}_{1}", id.units, id.level)) {
+        const std::vector<halvex::RunId> levels = halvex::ShippedLevels(*GameMain::Ins->LevelSetting);
+        if (args.list) {
+            for (const halvex::RunId& id : levels) {
+                std::printf("%s\n", Name(id).c_str());
+            }
+            game.Stop();
+            std::filesystem::remove_all(data, ec);
+            return levels.empty() ? 1 : 0;
+        }
+        for (const halvex::RunId& id : levels) {
+            if (!args.only.empty() && args.only != Name(id)) {
+                continue;
+            }
+            // A new player in a new game: nothing of the levels played before reaches this one.
+            game.Stop();
+            std::filesystem::remove_all(data, ec);
+            if (!game.Start(options)) {
+                std::fprintf(stderr, "%s: not recorded: the game does not start\n", id.Text().c_str());
+                ++failed;
                 continue;
             }
             halvex::DriveOptions drive;

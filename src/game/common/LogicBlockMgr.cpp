@@ -1,10 +1,15 @@
 #include "game/common/LogicBlockMgr.h"
 
+#include "game/base/RunState.h"
+
 namespace OrvelBasic::Common {
 
+LogicBlockMgr::RunData& LogicBlockMgr::Run() {
+    return RunState::Current().Get<RunData>();
+}
+
 StateMachine<std::string>& LogicBlockMgr::_stateMachine() {
-    static StateMachine<std::string> machine;
-    return machine;
+    return Run().machine;
 }
 
 void LogicBlockMgr::AddState(std::shared_ptr<LogicBlockBase> block) {
@@ -22,40 +27,41 @@ LogicBlockBase* LogicBlockMgr::Goto(const std::string& name) {
         return current;
     }
     if (current && current->HaveCache()) {
-        lastCloseBlock = std::static_pointer_cast<LogicBlockBase>(_stateMachine().CurStateShared());
+        Run().lastCloseBlock = std::static_pointer_cast<LogicBlockBase>(_stateMachine().CurStateShared());
     }
     _stateMachine().GoState(name);
-    _parameter.reset();
+    Run()._parameter.reset();
     return CurBlock();
 }
 
 void LogicBlockMgr::OnUpdate() {
+    RunData& run = Run();
     if (LogicBlockBase* current = CurBlock()) {
         auto keep = _stateMachine().CurStateShared();
         current->OnUpdate();
     }
-    if (lastCloseBlock) {
-        if (lastCloseBlock->clearing) {
-            auto keep = lastCloseBlock;
+    if (run.lastCloseBlock) {
+        if (run.lastCloseBlock->clearing) {
+            auto keep = run.lastCloseBlock;
             keep->OnUpdate();
         } else {
-            lastCloseBlock.reset();
+            run.lastCloseBlock.reset();
         }
     }
 }
 
 std::any& LogicBlockMgr::Parameter() {
-    return _parameter;
+    return Run()._parameter;
 }
 
 LogicBlockBase* LogicBlockMgr::LastCloseBlock() {
-    return lastCloseBlock.get();
+    return Run().lastCloseBlock.get();
 }
 
 void LogicBlockMgr::Clear() {
     _stateMachine().Clear();
-    _parameter.reset();
-    lastCloseBlock.reset();
+    Run()._parameter.reset();
+    Run().lastCloseBlock.reset();
 }
 
 } // namespace OrvelBasic::Common

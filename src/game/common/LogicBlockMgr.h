@@ -34,8 +34,13 @@ public:
 
 private:
     static StateMachine<std::string>& _stateMachine();
-    static inline std::any _parameter;
-    static inline std::shared_ptr<LogicBlockBase> lastCloseBlock;
+    /// The machine of the game now running (a part of its RunState).
+    struct RunData {
+        StateMachine<std::string> machine;
+        std::any _parameter;
+        std::shared_ptr<LogicBlockBase> lastCloseBlock;
+    };
+    static RunData& Run();
 };
 
 } // namespace OrvelBasic::Common

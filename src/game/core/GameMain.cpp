@@ -9,6 +9,7 @@
 #include "game/common/AudioMgr.h"
 #include "game/data/ConfigMgr.h"
 #include "game/data/GameConst.h"
+#include "game/data/RangeNick.h"
 #include "game/data/SeveCtrl.h"
 #include "game/data/TaskCtrl.h"
 #include "game/net/ICMgr.h"
@@ -78,8 +79,8 @@ void SendKeyEvent(InformationCollection::ICMgr* ic, const std::string& key) {
 GameMain::GameMain() = default;
 
 GameMain::GameMain(const GameMain& other)
-    : engine::Component(other), SelectLanguage(other.SelectLanguage), MapParent(other.MapParent),
-      TimeWallCtrl(other.TimeWallCtrl), m_languageAsset(other.m_languageAsset),
+    : engine::Component(other), GameControl(), SelectLanguage(other.SelectLanguage),
+      MapParent(other.MapParent), TimeWallCtrl(other.TimeWallCtrl), m_languageAsset(other.m_languageAsset),
       m_endlessAsset(other.m_endlessAsset), m_levelAsset(other.m_levelAsset),
       m_racingAsset(other.m_racingAsset), m_mapMatAsset(other.m_mapMatAsset),
       m_textureAsset(other.m_textureAsset) {}
@@ -111,7 +112,7 @@ engine::DateTime GameMain::Now() {
 void GameMain::Awake() {
     Ins = this;
     // Every screen takes the controller when it is created.
-    OrvelBasic::UI::UIMain::s_gameMainSource = [] { return GameMain::Ins; };
+    OrvelBasic::UI::UIMain::s_gameMainSource = []() -> GameMain* { return GameMain::Ins; };
 
     // Large screens draw at a lower resolution.
     const int width = engine::Screen::Width();
@@ -144,7 +145,7 @@ void GameMain::Awake() {
         Texture = m_textureAsset.Get();
     }
 
-    LanguageCtrl::CurrLanguage = SelectLanguage;
+    LanguageCtrl::Run().CurrLanguage = SelectLanguage;
     if (const AllLanguage* set = LanguageSetting ? LanguageSetting->Of(SelectLanguage) : nullptr) {
         CarSetting = &set->CarSetting;
         GameSetting = &set->GameSetting;
@@ -371,7 +372,7 @@ void GameMain::GameStart(EventMessageArgs* a) {
         break;
     }
     CurrState = GameState::Play;
-    PlayerCtrl::CarRecord.clear();
+    PlayerCtrl::Run().CarRecord.clear();
     if (TimeWallCtrl) {
         TimeWallCtrl->Init(0);
     }
@@ -388,7 +389,7 @@ void GameMain::ReplaceCar(bool isRange) {
 }
 
 void GameMain::EndlessStart() {
-    MapCtrl::CurrDiff = 0;
+    MapCtrl::Run().CurrDiff = 0;
     MapPath = engine::Format(EndLessMapPath, 0) + std::string(AMapPath);
     MapCtrl::LoadStartMap(0);
     if (TimeWallCtrl) {
@@ -421,7 +422,7 @@ void GameMain::LevelStart() {
     MapPath = engine::Format(ChallengeMapPath, CurrUnits, CurrLevel) + std::string(AMapPath);
     LevelMapCtrl::LoadMap();
     if (const ALevelMap* lv = LevelOf(LevelSetting ? &LevelSetting->Units : nullptr, CurrUnits, CurrLevel)) {
-        LevelMapCtrl::PlayerStartPosY = lv->StarPosY;
+        LevelMapCtrl::Run().PlayerStartPosY = lv->StarPosY;
     } else {
         engine::Log::Error(
             engine::Format("GameMain: no level {0}_{1} in the level tuning", CurrUnits, CurrLevel));
@@ -434,7 +435,7 @@ void GameMain::RacingStart() {
     MapPath = engine::Format(RacingMapPath, CurrUnits, CurrLevel) + std::string(AMapPath);
     RacingMapCtrl::LoadMap();
     if (const ALevelMap* lv = RacingOf(RacingSetting, CurrUnits, CurrLevel)) {
-        RacingMapCtrl::PlayerStartPosY = lv->StarPosY;
+        RacingMapCtrl::Run().PlayerStartPosY = lv->StarPosY;
     } else {
         engine::Log::Error(
             engine::Format("GameMain: no racing level {0}_{1} in the racing tuning", CurrUnits, CurrLevel));
@@ -452,7 +453,7 @@ void GameMain::CreateGhostPlayer() {
             return;
         }
     }
-    GhostPlayerCtrl::Record = GetRecord(*run.af);
+    GhostPlayerCtrl::Run().Record = GetRecord(*run.af);
     CurrGhostPlayer = engine::Ref<engine::GameObject>(GhostPlayerCtrl::CreatePlayer(run.carId, 10));
 }
 
@@ -478,7 +479,7 @@ void GameMain::Revive(EventMessageArgs*) {
         RacingMapCtrl::LoadMap();
         CreateGhostPlayer();
         if (const ALevelMap* lv = RacingOf(RacingSetting, CurrUnits, CurrLevel)) {
-            RacingMapCtrl::PlayerStartPosY = lv->StarPosY;
+            RacingMapCtrl::Run().PlayerStartPosY = lv->StarPosY;
         }
         break;
     case GameMode::Level:
@@ -486,12 +487,12 @@ void GameMain::Revive(EventMessageArgs*) {
         LevelMapCtrl::LoadMap();
         if (const ALevelMap* lv =
                 LevelOf(LevelSetting ? &LevelSetting->Units : nullptr, CurrUnits, CurrLevel)) {
-            LevelMapCtrl::PlayerStartPosY = lv->StarPosY;
+            LevelMapCtrl::Run().PlayerStartPosY = lv->StarPosY;
         }
         break;
     case GameMode::Endless: {
         std::int32_t num = 0;
-        if (MapCtrl* piece = MapCtrl::CurrMap.Get()) {
+        if (MapCtrl* piece = MapCtrl::Run().CurrMap.Get()) {
             const std::string& name = piece->gameObject().name();
             std::from_chars(name.data(), name.data() + name.size(), num);
         }
@@ -503,7 +504,7 @@ void GameMain::Revive(EventMessageArgs*) {
         break;
     }
     ReplaceCar(false);
-    PlayerCtrl::CarRecord.clear();
+    PlayerCtrl::Run().CarRecord.clear();
     EventManager::PostEvent(EventKey::PLAYERISLOAD);
     IsKeep = true;
 }
@@ -574,8 +575,7 @@ float GameMain::ScreenRateFor(int width) {
 }
 
 std::int32_t GameMain::RangeInt(std::int32_t min, std::int32_t max, std::int32_t seed) {
-    engine::Random::InitState(seed);
-    return engine::Random::Range(min, max);
+    return RangeNick::RangeInt(min, max, seed);
 }
 
 std::string GameMain::JudgeSingle(std::int32_t a) {
@@ -854,6 +854,14 @@ std::int32_t GameMain::RangeACar() {
         owned[static_cast<std::size_t>(engine::Random::Range(0, static_cast<std::int32_t>(owned.size())))];
     SeveCtrl::SeveInfo(GameInfo::LastCar, car);
     return car;
+}
+
+bool GameMain::SendNickname(const std::string& nick) {
+    if (!RankConnect) {
+        return false;
+    }
+    RankConnect->SendNickname(nick);
+    return true;
 }
 
 void GameMain::SendCarSkin() {

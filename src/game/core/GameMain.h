@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/base/EndlessSetting.h"
+#include "game/base/GameControl.h"
 #include "game/base/Language.h"
 #include "game/base/LanguageSetting.h"
 #include "game/base/LevelSetting.h"
@@ -50,11 +51,26 @@ class AudioMgr;
 class RacNetCtrl;
 class TimeWallCtrl;
 class EventMessageArgs;
+class GameMain;
+
+/// The pointer GameMain::Ins: assigning it also makes GameControl::Current() the same controller,
+/// so the parts below the controller see the one the game (or a test) put in place.
+class GameMainPointer {
+public:
+    GameMainPointer& operator=(GameMain* main);
+    GameMain* operator->() const { return m_main; }
+    GameMain& operator*() const { return *m_main; }
+    operator GameMain*() const { return m_main; }
+
+private:
+    GameMain* m_main = nullptr;
+};
 
 /// The one controller of the game: creates every manager at start-up, owns the run flow (start,
 /// continue, reset, end, teaching replay), keeps the endless score, and runs the key, gift and
-/// interstitial clocks. Reached everywhere through GameMain::Ins. Main thread only.
-class GameMain : public engine::Component {
+/// interstitial clocks. Reached everywhere through GameMain::Ins (and from the stores and rules
+/// below it through GameControl, which holds its tuning pointers). Main thread only.
+class GameMain : public engine::Component, public GameControl {
     ENGINE_COMPONENT(GameMain)
 
 public:
@@ -79,7 +95,7 @@ public:
     ~GameMain() override;
 
     /// The single instance; set first thing at creation, cleared when it is destroyed.
-    static inline GameMain* Ins = nullptr;
+    static inline GameMainPointer Ins;
 
     std::int32_t CurrGrade = 0;
     std::int32_t LastGrade = 0;
@@ -96,7 +112,6 @@ public:
     engine::Ref<engine::GameObject> CurrGhostPlayer;
     std::string MapPath;
     bool IsKeep = false;
-    bool CurrTaskIsOver = false;
     std::int32_t GetStarNum = 0;
     std::int32_t LastNum = 0;
     std::int32_t AwardADNum = 0;
@@ -108,14 +123,9 @@ public:
     ADType CurrADType = ADType::None;
     float ScreenSclaeRate = 1;
     ::AudioMgr* AudioMgr = nullptr;
-    const ::CarSetting* CarSetting = nullptr;
-    const ::GameSetting* GameSetting = nullptr;
-    const ::Task* Tasks = nullptr;
     Language SelectLanguage = Language::Chinese;
     const ::LanguageSetting* LanguageSetting = nullptr;
     const ::EndlessSetting* EndlessSetting = nullptr;
-    const ::LevelSetting* LevelSetting = nullptr;
-    const ::RacingSetting* RacingSetting = nullptr;
     engine::Material* MapMat = nullptr;
     engine::Ref<engine::GameObject> MapParent;
     ::TimeWallCtrl* TimeWallCtrl = nullptr;
@@ -140,7 +150,7 @@ public:
     /// A recorded run as positions (x, y, rotation degrees): X / 100, Y / 100, R / 10, with x and y
     /// followed across the 16-bit wrap (a run longer than 327.67 units keeps going, never jumps back).
     static std::vector<engine::Vec3> GetRecord(const std::vector<Tumbrax::AFrameDate>& af);
-    /// The car's recording list PlayerCtrl::CarRecord as frame records (the argument is not read).
+    /// The car's recording list PlayerCtrl::Run().CarRecord as frame records (the argument is not read).
     static std::vector<Tumbrax::AFrameDate> GetArray(const std::vector<engine::Vec3>& list);
 
     // --- Run flow (bus handlers, registered at the first step) --------------------------------
@@ -207,7 +217,9 @@ public:
     /// A random owned car (re-seeded by the game time in seconds), saved as LastCar.
     static std::int32_t RangeACar();
     /// Reports the number of owned cars ("skin{n}") and sets IsShopOpen.
-    void SendCarSkin();
+    void SendCarSkin() override;
+    /// Sends `nick` through RankConnect; false (nothing sent) without one.
+    bool SendNickname(const std::string& nick) override;
 
     /// The wall clock of keys, gifts and interstitials (settable by tests).
     static inline std::function<engine::DateTime()> NowSource;
@@ -253,3 +265,9 @@ private:
     std::unique_ptr<::RacNetCtrl> m_racNetCtrl;
     std::unique_ptr<::RankConnect> m_rankConnect;
 };
+
+inline GameMainPointer& GameMainPointer::operator=(GameMain* main) {
+    m_main = main;
+    GameControl::SetCurrent(main);
+    return *this;
+}

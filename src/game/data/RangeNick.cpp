@@ -1,17 +1,21 @@
 #include "game/data/RangeNick.h"
 
-#include "game/core/GameMain.h"
-
 #include "engine/core/Clock.h"
 #include "engine/core/DateTime.h"
+#include "engine/core/Random.h"
+
+std::int32_t RangeNick::RangeInt(std::int32_t min, std::int32_t max, std::int32_t seed) {
+    engine::Random::InitState(seed);
+    return engine::Random::Range(min, max);
+}
 
 std::string RangeNick::RangeANick(std::int32_t mix, std::int32_t max) {
     const auto lengthSeed = static_cast<std::int32_t>(engine::DateTime::Now().ticks % 100000000);
-    const std::int32_t n = GameMain::RangeInt(mix, max, lengthSeed);
+    const std::int32_t n = RangeInt(mix, max, lengthSeed);
     const auto millis = static_cast<std::int32_t>(static_cast<double>(engine::Time::GameTime()) * 1000.0);
     std::string nick;
     for (std::int32_t i = 0; i < n; ++i) {
-        nick += GetASCLL(GameMain::RangeInt(0, 55, i + millis));
+        nick += GetASCLL(RangeInt(0, 55, i + millis));
     }
     return nick;
 }

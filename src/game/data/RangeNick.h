@@ -8,7 +8,11 @@ class RangeNick {
 public:
     RangeNick() = delete;
 
-    /// A nickname of GameMain::RangeInt(mix, max) characters (so mix .. max - 1), each
+    /// Re-seeds the shared random generator with `seed` and returns a uniform integer in
+    /// [min, max) (GameMain::RangeInt).
+    static std::int32_t RangeInt(std::int32_t min, std::int32_t max, std::int32_t seed);
+
+    /// A nickname of RangeInt(mix, max) characters (so mix .. max - 1), each
     /// GetASCLL(RangeInt(0, 55)). Seeds: the length from the date-time ticks now modulo 10^8,
     /// character i from i + the game time in milliseconds. Re-seeds the shared random generator.
     static std::string RangeANick(std::int32_t mix, std::int32_t max);

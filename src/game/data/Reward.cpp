@@ -1,6 +1,6 @@
 #include "game/data/Reward.h"
 
-#include "game/core/GameMain.h"
+#include "game/base/GameControl.h"
 #include "game/data/SeveCtrl.h"
 
 #include <limits>
@@ -21,8 +21,8 @@ bool GrantReward(TaskAward type, std::int32_t value) {
     }
     case TaskAward::Car:
         SeveCtrl::SeveCar(value);
-        if (GameMain::Ins) {
-            GameMain::Ins->SendCarSkin();
+        if (GameControl* game = GameControl::Current()) {
+            game->SendCarSkin();
         }
         return true;
     case TaskAward::Theme:

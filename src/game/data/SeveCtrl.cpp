@@ -1,9 +1,10 @@
 #include "game/data/SeveCtrl.h"
 
 #include "game/base/CarSetting.h"
+#include "game/base/GameControl.h"
 #include "game/base/GameSetting.h"
 #include "game/base/LevelSetting.h"
-#include "game/core/GameMain.h"
+#include "game/base/RunState.h"
 #include "game/data/RangeNick.h"
 
 #include "engine/core/Log.h"
@@ -55,9 +56,9 @@ struct Tables {
     }
 };
 
+/// The tables of the game now running (a part of its RunState).
 Tables& T() {
-    static Tables tables;
-    return tables;
+    return RunState::Current().Get<Tables>();
 }
 
 /// Logs the reason loading cannot happen, once until the next successful load or Unload.
@@ -77,8 +78,8 @@ engine::SettingsStore* Store() {
 }
 
 /// The tuning the tables are shaped by; null (with the reason in `why`) when it is not set yet.
-const GameMain* Tuning(std::string& why) {
-    const GameMain* main = GameMain::Ins;
+const GameControl* Tuning(std::string& why) {
+    const GameControl* main = GameControl::Current();
     if (!main) {
         why = "there is no game controller (GameMain::Ins)";
     } else if (!main->CarSetting || !main->GameSetting || !main->LevelSetting || !main->RacingSetting) {
@@ -405,7 +406,7 @@ void SeveCtrl::JudgeHaveAllCars() {
     Tables& t = T();
     t.allLotteryCars = true;
     std::string why;
-    const GameMain* main = Tuning(why);
+    const GameControl* main = Tuning(why);
     if (!main) {
         return;
     }
@@ -475,7 +476,7 @@ namespace {
 
 /// What every loading step needs: the tuning and the store; null pair members are logged.
 struct Source {
-    const GameMain* main = nullptr;
+    const GameControl* main = nullptr;
     engine::SettingsStore* store = nullptr;
     explicit operator bool() const { return main && store; }
 };
@@ -620,9 +621,8 @@ void SeveCtrl::JudgeIsFirstPlay() {
     if (str[GameInfoStr::MyNickName].empty()) {
         const std::string nick = RangeNick::RangeANick(2, 8);
         SeveInfoStr(GameInfoStr::MyNickName, nick);
-        if (GameMain::Ins && GameMain::Ins->RankConnect) {
-            GameMain::Ins->RankConnect->SendNickname(nick);
-        } else {
+        GameControl* game = GameControl::Current();
+        if (!game || !game->SendNickname(nick)) {
             engine::Log::Warning("SeveCtrl: no ranking client; the first nickname is not sent to the server");
         }
     }

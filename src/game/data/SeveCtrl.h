@@ -50,11 +50,11 @@ enum class GameInfoStr : std::int32_t {
     Count = 6, ///< the number of keys, not a key
 };
 
-/// Every value the player keeps between launches, held in static tables and written through to
+/// Every value the player keeps between launches, held in tables of the run state and written through to
 /// the stored settings (engine::SettingsStore::Shared()) at each change.
 ///
 /// First use: the tables are loaded from the store the first time any table or operation is
-/// used (or by an explicit Load()). Loading needs the game controller GameMain::Ins with its
+/// used (or by an explicit Load()). Loading needs the game controller (GameControl) with its
 /// CarSetting, GameSetting, LevelSetting and RacingSetting set (the tables are sized by them),
 /// and the shared store; its ranking client, when set, receives a first play's nickname. Until
 /// that is possible, every use logs (once) and works on empty tables; the next use tries again.

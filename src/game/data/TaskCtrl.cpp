@@ -2,7 +2,9 @@
 
 #include "game/base/EventManager.h"
 #include "game/base/EventMessageArgs.h"
-#include "game/core/GameMain.h"
+#include "game/base/GameControl.h"
+#include "game/base/RunState.h"
+#include "game/base/Task.h"
 #include "game/data/Reward.h"
 #include "game/data/SeveCtrl.h"
 
@@ -11,6 +13,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <limits>
+
+TaskCtrl::RunData& TaskCtrl::Run() {
+    return RunState::Current().Get<RunData>();
+}
 
 namespace {
 
@@ -30,8 +36,8 @@ std::int32_t SaturatingAdd(std::int32_t a, std::int32_t b) {
 }
 
 void Complete() {
-    if (GameMain::Ins) {
-        GameMain::Ins->CurrTaskIsOver = true;
+    if (GameControl* game = GameControl::Current()) {
+        game->CurrTaskIsOver = true;
     } else {
         engine::Log::Error("TaskCtrl: the task is complete but there is no game controller to tell");
     }
@@ -51,7 +57,7 @@ void EndStreakRun() {
     std::int32_t b = 0;
     if (TaskCtrl::CurrStageTaskIsOver()) {
         b = SaturatingAdd(TaskCom(), 1);
-        if (b >= TaskCtrl::CurrTask.TaskNum) {
+        if (b >= TaskCtrl::Run().CurrTask.TaskNum) {
             Complete();
         }
     }
@@ -61,59 +67,62 @@ void EndStreakRun() {
 /// One run's value into the window of an Add_ task; the task is complete once the window's sum
 /// reaches TaskNum1.
 void AddToWindow(std::int32_t value) {
-    if (!TaskCtrl::GradeQueue) {
+    TaskCtrl::RunData& run = TaskCtrl::Run();
+    if (!run.GradeQueue) {
         return;
     }
-    TaskCtrl::GradeQueue->Add(value);
-    const std::int32_t sum = TaskCtrl::GradeQueue->GetSum();
-    if (sum >= TaskCtrl::CurrTask.TaskNum1) {
+    run.GradeQueue->Add(value);
+    const std::int32_t sum = run.GradeQueue->GetSum();
+    if (sum >= run.CurrTask.TaskNum1) {
         Complete();
     }
     const std::int32_t length = SeveCtrl::PlayerInfo()[GameInfo::CurrLenght];
-    if (length < TaskCtrl::CurrTask.TaskNum) {
+    if (length < run.CurrTask.TaskNum) {
         SeveCtrl::SeveInfo(GameInfo::CurrLenght, length + 1);
     }
     SetTaskCom(sum);
 }
 
 bool InRange(std::int32_t v) {
-    return TaskCtrl::CurrTask.TaskNum1 <= v && v <= TaskCtrl::CurrTask.TaskNum2;
+    return TaskCtrl::Run().CurrTask.TaskNum1 <= v && v <= TaskCtrl::Run().CurrTask.TaskNum2;
 }
 
 } // namespace
 
 bool TaskCtrl::CurrStageTaskIsOver() {
-    return s_currStageTaskIsOver;
+    return Run().currStageTaskIsOver;
 }
 
 void TaskCtrl::SetCurrStageTaskIsOver(bool value) {
-    s_currStageTaskIsOver = value;
+    Run().currStageTaskIsOver = value;
     if (!value) {
-        RotateOrFlyNum = 0;
+        Run().RotateOrFlyNum = 0;
     }
 }
 
 void TaskCtrl::GetTask(std::int32_t i) {
-    const Task* tasks = GameMain::Ins ? GameMain::Ins->Tasks : nullptr;
+    RunData& run = Run();
+    const GameControl* game = GameControl::Current();
+    const Task* tasks = game ? game->Tasks : nullptr;
     if (!tasks) {
         engine::Log::Error("TaskCtrl: there is no task list (GameMain::Ins->Tasks); no task is loaded");
     }
     if (tasks && i >= 0 && static_cast<std::size_t>(i) < tasks->AllTask.size()) {
-        IsFinish = false;
-        CurrTask = tasks->AllTask[static_cast<std::size_t>(i)];
-        GradeQueue = std::make_unique<::GradeQueue>(CurrTask.TaskNum, &SeveCtrl::CreateTaskGrade,
-                                                    &SeveCtrl::SeveTaskGrade);
+        run.IsFinish = false;
+        run.CurrTask = tasks->AllTask[static_cast<std::size_t>(i)];
+        run.GradeQueue = std::make_unique<::GradeQueue>(run.CurrTask.TaskNum, &SeveCtrl::CreateTaskGrade,
+                                                        &SeveCtrl::SeveTaskGrade);
         EventManager::RegisterEvent(EventKey::TASK, &TaskCtrl::RefreshTask);
         return;
     }
-    IsFinish = true;
-    CurrTask = ATask{};
-    GradeQueue.reset();
+    run.IsFinish = true;
+    run.CurrTask = ATask{};
+    run.GradeQueue.reset();
     EventManager::UnRegisterEvent(EventKey::TASK, &TaskCtrl::RefreshTask);
 }
 
 void TaskCtrl::RefreshTask(EventMessageArgs* a) {
-    switch (CurrTask.TaskType) {
+    switch (Run().CurrTask.TaskType) {
     case TaskType::Grade:
     case TaskType::Run:
         JudgeGradeOrRun(a);
@@ -160,7 +169,7 @@ void TaskCtrl::JudgeGradeOrRun(EventMessageArgs* a) {
     if (!num) {
         return;
     }
-    if (*num >= CurrTask.TaskNum) {
+    if (*num >= Run().CurrTask.TaskNum) {
         Complete();
     }
     if (TaskCom() < *num) {
@@ -178,7 +187,7 @@ void TaskCtrl::JudgeRotateOrFly(EventMessageArgs* a) {
 void TaskCtrl::JudgeDraw() {
     // Completion is judged on one more draw while the stored progress moves by two.
     const std::int32_t a = TaskCom();
-    if (SaturatingAdd(a, 1) >= CurrTask.TaskNum) {
+    if (SaturatingAdd(a, 1) >= Run().CurrTask.TaskNum) {
         Complete();
     }
     SetTaskCom(SaturatingAdd(a, 2));
@@ -190,9 +199,9 @@ void TaskCtrl::Con_GradeOrRun(EventMessageArgs* a) {
         return;
     }
     std::int32_t b = 0;
-    if (*num >= CurrTask.TaskNum1) {
+    if (*num >= Run().CurrTask.TaskNum1) {
         b = SaturatingAdd(TaskCom(), 1);
-        if (b >= CurrTask.TaskNum) {
+        if (b >= Run().CurrTask.TaskNum) {
             Complete();
         }
     }
@@ -205,8 +214,8 @@ void TaskCtrl::Con_RotateOrFly(EventMessageArgs* a) {
         return;
     }
     const std::int32_t* num = Num(a);
-    if (num && *num >= CurrTask.TaskNum1) {
-        s_currStageTaskIsOver = true;
+    if (num && *num >= Run().CurrTask.TaskNum1) {
+        Run().currStageTaskIsOver = true;
     }
 }
 
@@ -217,12 +226,13 @@ void TaskCtrl::Add_GradeOrRun(EventMessageArgs* a) {
 }
 
 void TaskCtrl::Add_RotateOrFly(EventMessageArgs* a) {
+    RunData& run = Run();
     if (Over(a)) {
-        AddToWindow(RotateOrFlyNum);
+        AddToWindow(run.RotateOrFlyNum);
         return;
     }
     if (const std::int32_t* num = Num(a)) {
-        RotateOrFlyNum = SaturatingAdd(RotateOrFlyNum, *num);
+        run.RotateOrFlyNum = SaturatingAdd(run.RotateOrFlyNum, *num);
     }
 }
 
@@ -234,7 +244,7 @@ void TaskCtrl::Rng_GradeOrRun(EventMessageArgs* a) {
     std::int32_t c = 0;
     if (InRange(*num)) {
         c = SaturatingAdd(TaskCom(), 1);
-        if (c >= CurrTask.TaskNum) {
+        if (c >= Run().CurrTask.TaskNum) {
             Complete();
         }
     }
@@ -248,17 +258,18 @@ void TaskCtrl::Rng_RotateOrFly(EventMessageArgs* a) {
     }
     const std::int32_t* num = Num(a);
     if (num && InRange(*num)) {
-        s_currStageTaskIsOver = true;
+        Run().currStageTaskIsOver = true;
     }
 }
 
 void TaskCtrl::Preform() {
-    if (IsFinish) {
+    RunData& run = Run();
+    if (run.IsFinish) {
         // The all-zero task would otherwise "pay" and restart the list at its second task.
         engine::Log::Error("TaskCtrl: the task list is finished; there is no task to pay");
         return;
     }
-    const ATask task = CurrTask;
+    const ATask task = run.CurrTask;
     if (!GrantReward(task.AwardType, task.TaskAward)) {
         engine::Log::Error("What Award?");
     }
@@ -272,22 +283,18 @@ void TaskCtrl::Preform() {
     // Only the entries the window really stored: a plain task's TaskNum is a score or a distance,
     // not a window length, and would write thousands of keys.
     const std::int32_t length = SeveCtrl::PlayerInfo()[GameInfo::CurrLenght];
-    const auto stored = static_cast<std::int32_t>(GradeQueue ? GradeQueue->queue.size() : 0);
+    const auto stored = static_cast<std::int32_t>(run.GradeQueue ? run.GradeQueue->queue.size() : 0);
     SeveCtrl::ClearTaskGrade(std::min(task.TaskNum, std::max(length, stored)));
     // The next task's window starts empty rather than with this one's length of zeros.
     SeveCtrl::SeveInfo(GameInfo::CurrLenght, 0);
-    GradeQueue.reset();
-    if (GameMain::Ins) {
-        GameMain::Ins->CurrTaskIsOver = false;
+    run.GradeQueue.reset();
+    if (GameControl* game = GameControl::Current()) {
+        game->CurrTaskIsOver = false;
     }
     GetTask(SaturatingAdd(task.TaskID, 1));
 }
 
 void TaskCtrl::Reset() {
     EventManager::UnRegisterEvent(EventKey::TASK, &TaskCtrl::RefreshTask);
-    IsFinish = false;
-    CurrTask = ATask{};
-    GradeQueue.reset();
-    RotateOrFlyNum = 0;
-    s_currStageTaskIsOver = false;
+    Run() = RunData{};
 }

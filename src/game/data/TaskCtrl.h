@@ -20,14 +20,16 @@ class TaskCtrl {
 public:
     TaskCtrl() = delete;
 
-    /// The task list is exhausted.
-    static inline bool IsFinish = false;
-    /// The current task; all zero when finished.
-    static inline ATask CurrTask;
-    /// The rolling window of the current task; null when finished.
-    static inline std::unique_ptr<::GradeQueue> GradeQueue;
-    /// The turns or flight lengths gathered in the current run (Add_Rotate, Add_Fly).
-    static inline std::int32_t RotateOrFlyNum = 0;
+    /// The task in progress in the game now running (a part of its RunState).
+    struct RunData {
+        bool IsFinish = false;                    ///< the task list is exhausted
+        ATask CurrTask;                           ///< the current task; all zero when finished
+        std::unique_ptr<::GradeQueue> GradeQueue; ///< its rolling window; null when finished
+        std::int32_t RotateOrFlyNum = 0;          ///< turns or flight lengths gathered this run
+        bool currStageTaskIsOver = false;         ///< see CurrStageTaskIsOver
+    };
+    /// The task state of the game now running.
+    static RunData& Run();
 
     /// The current run already met the per-run condition of a Con_ or Rng_ turn or flight task.
     static bool CurrStageTaskIsOver();
@@ -61,7 +63,4 @@ public:
 
     /// Unregisters and forgets the current task and the run state; the hooks stay (tests).
     static void Reset();
-
-private:
-    static inline bool s_currStageTaskIsOver = false;
 };

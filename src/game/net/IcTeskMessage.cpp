@@ -1,5 +1,6 @@
 #include "game/net/IcTeskMessage.h"
 
+#include "game/base/RunState.h"
 #include "game/data/CommonTool.h"
 #include "game/data/GameConst.h"
 
@@ -9,12 +10,16 @@ namespace IC::IcTesk {
 
 using OrvelBasic::Common::CommonTool;
 
+IcTeskMessage::RunData& IcTeskMessage::Run() {
+    return RunState::Current().Get<RunData>();
+}
+
 void IcTeskMessage::Init(std::int32_t typeID, std::string url,
                          OrvelBasic::Common::WebChannel::Options options) {
     Shutdown();
-    s_typeID = typeID;
-    s_url = std::move(url);
-    s_web = std::make_unique<OrvelBasic::Common::WebChannel>(options);
+    Run().typeID = typeID;
+    Run().url = std::move(url);
+    Run().web = std::make_unique<OrvelBasic::Common::WebChannel>(options);
     Send(std::string(IcTeskConst::GameLogin), "",
          {{std::string(IcTeskConst::PhoneModel), CommonTool::GetPhoneBrand()},
           {std::string(IcTeskConst::SystemBuild), CommonTool::GetOsVersion()},
@@ -29,57 +34,60 @@ IcTeskStruct IcTeskMessage::MakeRecord(const std::string& mainKey, const std::st
     record.MainKey = mainKey;
     record.SubKey = subKey;
     record.Dic = dict;
-    record.TypeID = s_typeID;
+    record.TypeID = Run().typeID;
     return record;
 }
 
 void IcTeskMessage::Send(const std::string& mainKey, const std::string& subKey,
                          const std::map<std::string, std::string>& dict) {
-    if (!s_web || s_url.empty()) {
+    if (!Run().web || Run().url.empty()) {
         return; // not configured: analytics are optional and lost silently
     }
-    if (s_queue.size() >= kMaxQueued) {
-        if (!s_overflowLogged) {
+    if (Run().queue.size() >= kMaxQueued) {
+        if (!Run().overflowLogged) {
             engine::Log::Warning("analytics: more than " + std::to_string(kMaxQueued) +
                                  " records waiting; later ones are dropped");
-            s_overflowLogged = true;
+            Run().overflowLogged = true;
         }
         return;
     }
     OrvelBasic::Common::Bytes bytes;
     MakeRecord(mainKey, subKey, dict).ToData(bytes);
     halvex::protocol::MapSend(std::span<std::uint8_t>(bytes));
-    s_queue.push_back(std::move(bytes));
+    Run().queue.push_back(std::move(bytes));
     Pump();
 }
 
 void IcTeskMessage::Pump() {
-    if (!s_web || s_web->UntrackedCount() > 0 || s_queue.empty()) {
+    RunData& run = Run();
+    if (!run.web || run.web->UntrackedCount() > 0 || run.queue.empty()) {
         return;
     }
-    s_web->Send(s_url, std::move(s_queue.front()));
-    s_queue.pop_front();
-    if (s_queue.size() < kMaxQueued / 2) {
-        s_overflowLogged = false;
+    run.web->Send(run.url, std::move(run.queue.front()));
+    run.queue.pop_front();
+    if (run.queue.size() < kMaxQueued / 2) {
+        run.overflowLogged = false;
     }
 }
 
 void IcTeskMessage::OnUpdate() {
-    if (!s_web) {
+    if (!Run().web) {
         return;
     }
-    s_web->OnUpdate();
+    Run().web->OnUpdate();
     Pump();
 }
 
 void IcTeskMessage::Shutdown() {
-    s_web.reset();
-    s_queue.clear();
-    s_overflowLogged = false;
+    RunData& run = Run();
+    run.web.reset();
+    run.queue.clear();
+    run.overflowLogged = false;
 }
 
 std::size_t IcTeskMessage::Pending() {
-    return s_queue.size() + (s_web ? s_web->UntrackedCount() : 0);
+    RunData& run = Run();
+    return run.queue.size() + (run.web ? run.web->UntrackedCount() : 0);
 }
 
 } // namespace IC::IcTesk

@@ -61,7 +61,7 @@ struct IcTeskStruct : IcTeskBaseInfo {
 /// and POSTed to the configured address with a 30-second time-out; answers are never read and
 /// failures go unnoticed. Records leave one at a time in the order they were sent (the next
 /// starts once the previous one has finished), so the service stores them in order with the
-/// login record first. Static state, main thread only; OnUpdate must run every frame.
+/// login record first. Its state is a part of the run state; main thread only; OnUpdate must run every frame.
 class IcTeskMessage {
 public:
     IcTeskMessage() = delete;
@@ -84,19 +84,22 @@ public:
     /// Drops the queue and aborts the request in flight; a later Init starts afresh.
     static void Shutdown();
 
-    static std::int32_t typeID() { return s_typeID; }
-    static const std::string& url() { return s_url; }
+    static std::int32_t typeID() { return Run().typeID; }
+    static const std::string& url() { return Run().url; }
     /// Records not yet finished (queued or in flight).
     static std::size_t Pending();
 
 private:
+    /// The channel of the game now running (a part of its RunState).
+    struct RunData {
+        std::int32_t typeID = 0;
+        std::string url;
+        std::unique_ptr<OrvelBasic::Common::WebChannel> web;
+        std::deque<OrvelBasic::Common::Bytes> queue;
+        bool overflowLogged = false;
+    };
+    static RunData& Run();
     static void Pump();
-
-    static inline std::int32_t s_typeID = 0;
-    static inline std::string s_url;
-    static inline std::unique_ptr<OrvelBasic::Common::WebChannel> s_web;
-    static inline std::deque<OrvelBasic::Common::Bytes> s_queue;
-    static inline bool s_overflowLogged = false;
 };
 
 } // namespace IC::IcTesk

@@ -1,5 +1,7 @@
 #include "game/net/WebChannel.h"
 
+#include "game/base/RunState.h"
+
 #include "engine/core/Log.h"
 #include "engine/platform/AppSettings.h"
 
@@ -73,9 +75,13 @@ struct FailureLog {
     int leftOut = 0;
 };
 
+/// The failures logged lately by the game now running, by kind (a part of its RunState).
+struct LoggedFailureTable {
+    std::map<std::string, FailureLog> byKind;
+};
+
 std::map<std::string, FailureLog>& LoggedFailures() {
-    static std::map<std::string, FailureLog> logged;
-    return logged;
+    return RunState::Current().Get<LoggedFailureTable>().byKind;
 }
 
 /// One line per kind of failure at most every kFailureLogSeconds.

@@ -3,6 +3,7 @@
 #include "game/base/EventManager.h"
 #include "game/base/EventMessageArgs.h"
 #include "game/base/GameSetting.h"
+#include "game/base/RunState.h"
 #include "game/core/GameMain.h"
 #include "game/data/SeveCtrl.h"
 #include "game/net/ICMgr.h"
@@ -25,6 +26,10 @@
 #include <cmath>
 #include <memory>
 #include <string>
+
+SelectLevel::RunData& SelectLevel::Run() {
+    return RunState::Current().Get<RunData>();
+}
 
 namespace {
 
@@ -56,7 +61,7 @@ SelectLevel::SelectLevel(const SelectLevel& other)
       Close(other.Close), StarParent(other.StarParent), Stars(other.Stars), Zha(other.Zha) {}
 
 void SelectLevel::Init(std::int32_t units, std::uint8_t num) {
-    isClick = false;
+    Run().isClick = false;
     Units = units;
     Num = num;
     std::int32_t earned = 0;
@@ -158,10 +163,10 @@ void SelectLevel::GameStart() {
     if (!PlayKeys::HaveOrAsk(main)) {
         return;
     }
-    if (isClick) {
+    if (Run().isClick) {
         return;
     }
-    isClick = true;
+    Run().isClick = true;
     PlayKeys::Spend(main);
     SeveCtrl::SeveInfoStr(GameInfoStr::CurrLevel, engine::Format("{0}_{1}", Units, static_cast<int>(Num)));
 

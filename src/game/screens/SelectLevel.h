@@ -24,8 +24,12 @@ class SelectLevel : public engine::Component {
     ENGINE_COMPONENT(SelectLevel)
 
 public:
-    /// A level start is under way: further taps on any level button do nothing.
-    static inline bool isClick = false;
+    /// What the level buttons share in the game now running (a part of its RunState).
+    struct RunData {
+        /// A level start is under way: further taps on any level button do nothing.
+        bool isClick = false;
+    };
+    static RunData& Run();
 
     /// (chapter, level) read from a "{0}_{1}" text such as MaxLevelPass; (0, 0) when it is not one.
     static std::pair<std::int32_t, std::int32_t> ParseLevel(const std::string& text);

@@ -41,7 +41,7 @@ void UI_ADVideo::OnRecord(const std::optional<std::vector<Tumbrax::AFrameDate>>&
         engine::Log::Error("137:读取失败!");
         return;
     }
-    GhostPlayerCtrl::Record = GameMain::GetRecord(*frames);
+    GhostPlayerCtrl::Run().Record = GameMain::GetRecord(*frames);
     SeveCtrl::SeveLookVideo(main->CurrUnits, main->CurrLevel, false);
     EventManager::PostEvent(EventKey::VIDEOADOVER);
     CloseAnimated();

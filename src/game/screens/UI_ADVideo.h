@@ -35,7 +35,7 @@ public:
     /// and hands it to OnRecord.
     void GetRecord();
     /// The frames arrived: none logs "137:读取失败!" and the prompt stays; otherwise they fill
-    /// GhostPlayerCtrl::Record, the video is unlocked, "VIDEOADOVER" is posted and the prompt closes.
+    /// GhostPlayerCtrl::Run().Record, the video is unlocked, "VIDEOADOVER" is posted and the prompt closes.
     void OnRecord(const std::optional<std::vector<Tumbrax::AFrameDate>>& frames);
     // Closing() (UIMain) is true from a close request on; taps are ignored then.
 

@@ -4,6 +4,7 @@
 #include "game/base/EventManager.h"
 #include "game/base/EventMessageArgs.h"
 #include "game/base/LanguageSetting.h"
+#include "game/base/RunState.h"
 #include "game/core/GameMain.h"
 #include "game/data/SeveCtrl.h"
 #include "game/ui/LanguageCtrl.h"
@@ -26,6 +27,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+
+UI_Award::RunData& UI_Award::Run() {
+    return RunState::Current().Get<RunData>();
+}
 
 namespace {
 
@@ -85,9 +90,10 @@ UI_Award::UI_Award(const UI_Award& other)
       Num(other.Num), LogoTitle(other.LogoTitle) {}
 
 void UI_Award::CradeAwardUI(TaskAward task, std::int32_t num, std::int32_t awardType) {
-    Task = task;
-    NumOrID = num;
-    AwardLogoType = awardType;
+    RunData& run = Run();
+    run.Task = task;
+    run.NumOrID = num;
+    run.AwardLogoType = awardType;
     if (!GameMain::Ins || !GameMain::Ins->UIMgr) {
         engine::Log::Error("UI_Award: no screen manager to open the award pop-up");
         return;
@@ -113,7 +119,7 @@ std::string UI_Award::CarGradeText(std::int32_t id) {
         return {};
     }
     auto rank = static_cast<std::size_t>(main->CarSetting->Players[static_cast<std::size_t>(id)].Rank);
-    auto language = static_cast<std::size_t>(LanguageCtrl::CurrLanguage);
+    auto language = static_cast<std::size_t>(LanguageCtrl::Run().CurrLanguage);
     if (main->LanguageSetting && language < main->LanguageSetting->Setting.size()) {
         const auto& names = main->LanguageSetting->Setting[language].CarGrade;
         if (rank < names.size() && !names[rank].empty()) {
@@ -142,11 +148,12 @@ void UI_Award::Start() {
 }
 
 void UI_Award::ShowAward() {
+    RunData& run = Run();
     m_shown = true;
-    auto language = static_cast<std::int32_t>(LanguageCtrl::CurrLanguage);
+    auto language = static_cast<std::int32_t>(LanguageCtrl::Run().CurrLanguage);
     if (engine::Image* logo = AwardLogo.Get()) {
         bool drawn =
-            ShowSprite(logo, LoadSprite(engine::Format(AwardLogoPath, AwardLogoType + 3 * language)));
+            ShowSprite(logo, LoadSprite(engine::Format(AwardLogoPath, run.AwardLogoType + 3 * language)));
         if (drawn) {
             logo->SetNativeSize();
         }
@@ -158,7 +165,7 @@ void UI_Award::ShowAward() {
             child.SetActive(!drawn || &child == titleObject);
         }
         if (engine::Text* title = LogoTitle.Get()) {
-            title->SetText(LogoTitleText(AwardLogoType, language));
+            title->SetText(LogoTitleText(run.AwardLogoType, language));
         }
         if (auto* rect = logo->rectTransform()) {
             wide = rect->SizeDelta().x;
@@ -172,24 +179,24 @@ void UI_Award::ShowAward() {
         gameMain->PlaySoundByName("a5HDDJ");
     }
     bool english = language == static_cast<std::int32_t>(Language::English);
-    switch (Task) {
+    switch (run.Task) {
     case TaskAward::Gold:
         StandIn(Award.Get(), ShowSprite(Award.Get(), LoadSprite(std::string(GoldPath))), english ? "G" : "金",
                 {1.0f, 0.835f, 0.29f, 1});
         if (Num) {
-            Num->SetText(std::to_string(NumOrID));
+            Num->SetText(std::to_string(run.NumOrID));
         }
         break;
     case TaskAward::Car:
-        StandIn(Award.Get(), ShowSprite(Award.Get(), LoadSprite(engine::Format(CarPath, NumOrID))),
+        StandIn(Award.Get(), ShowSprite(Award.Get(), LoadSprite(engine::Format(CarPath, run.NumOrID))),
                 english ? "CAR" : "车", {0, 0.9f, 1, 1});
         if (Num) {
-            Num->SetText(CarGradeText(NumOrID));
+            Num->SetText(CarGradeText(run.NumOrID));
         }
-        SeveCtrl::SeveCar(NumOrID, false);
+        SeveCtrl::SeveCar(run.NumOrID, false);
         break;
     case TaskAward::Theme:
-        StandIn(AwardBg.Get(), ShowSprite(AwardBg.Get(), LoadSprite(engine::Format(ThemePath, NumOrID))),
+        StandIn(AwardBg.Get(), ShowSprite(AwardBg.Get(), LoadSprite(engine::Format(ThemePath, run.NumOrID))),
                 english ? "THEME" : "主题", {1, 0.17f, 0.84f, 1});
         if (Award) {
             Award->gameObject().SetActive(false);
@@ -235,8 +242,8 @@ void UI_Award::Collect() {
     engine::Ref<UI_Award> self(this);
     CloseAfter(Bg.Get(), [self] {
         EventMessageArgs args;
-        args.AddOrReplaceMessage("type", Task);
-        args.AddOrReplaceMessage("num", NumOrID);
+        args.AddOrReplaceMessage("type", Run().Task);
+        args.AddOrReplaceMessage("num", Run().NumOrID);
         EventManager::PostEvent(EventKey::GOLDPS, &args);
         if (self) {
             self->Close();

@@ -20,7 +20,7 @@ class Text;
 /// The award pop-up "UI/UI_Award": shows what a gift box, a task or a chapter gift paid (gold, a car
 /// or a colour theme) under a logo that unfolds from the middle, and on collecting ("btn_Mask",
 /// "btn_MaskBg") slides out, posts "GOLDPS" ("type": TaskAward, "num": int32) so the hall can fly the
-/// prize in, and closes. The prize comes from the statics CradeAwardUI sets before the screen exists.
+/// prize in, and closes. The prize comes from the run state CradeAwardUI sets before the screen exists.
 class UI_Award : public OrvelBasic::UI::UIMain {
     ENGINE_COMPONENT(UI_Award)
 
@@ -46,9 +46,13 @@ public:
     float temp = 0;                       ///< current width of the logo while it unfolds
     bool isUnfold = false;                ///< the logo is unfolding
 
-    static inline TaskAward Task = TaskAward::Gold; ///< kind of the prize shown next
-    static inline std::int32_t NumOrID = 0;         ///< gold amount, car id or theme id
-    static inline std::int32_t AwardLogoType = 0;   ///< 0 hall gift box, 1 task, 2 chapter gift
+    /// The prize shown next in the game now running (a part of its RunState).
+    struct RunData {
+        TaskAward Task = TaskAward::Gold; ///< kind of the prize shown next
+        std::int32_t NumOrID = 0;         ///< gold amount, car id or theme id
+        std::int32_t AwardLogoType = 0;   ///< 0 hall gift box, 1 task, 2 chapter gift
+    };
+    static RunData& Run();
 
     /// Stores the prize and opens "UI/UI_Award" through GameMain::Ins->UIMgr (one instance). Logs
     /// and opens nothing without a game controller or screen manager.

@@ -64,9 +64,9 @@ bool IsRollingSum(TaskType type) {
 /// Progress of the current task and its target: the window sum against TaskNum1 for the rolling
 /// sums, the saved count against TaskNum for the others.
 std::pair<std::int32_t, std::int32_t> TaskProgress() {
-    const ATask& task = TaskCtrl::CurrTask;
+    const ATask& task = TaskCtrl::Run().CurrTask;
     if (IsRollingSum(task.TaskType)) {
-        return {TaskCtrl::GradeQueue ? TaskCtrl::GradeQueue->GetSum() : 0, task.TaskNum1};
+        return {TaskCtrl::Run().GradeQueue ? TaskCtrl::Run().GradeQueue->GetSum() : 0, task.TaskNum1};
     }
     return {Info(GameInfo::TaskCom), task.TaskNum};
 }
@@ -302,7 +302,7 @@ void UI_Hall::ChangeSkybox() {
 // --- Task --------------------------------------------------------------------------------------
 
 void UI_Hall::SetTask() {
-    if (TaskCtrl::IsFinish) {
+    if (TaskCtrl::Run().IsFinish) {
         if (TaskContent) {
             TaskContent->SetText("");
         }
@@ -322,7 +322,7 @@ void UI_Hall::SetTask() {
         gameMain->CurrTaskIsOver = done >= target;
     }
     if (TaskContent) {
-        TaskContent->SetText(TaskCtrl::CurrTask.TaskContent);
+        TaskContent->SetText(TaskCtrl::Run().CurrTask.TaskContent);
     }
     if (TaskSlider) {
         TaskSlider->SetValue(0);
@@ -330,7 +330,7 @@ void UI_Hall::SetTask() {
 }
 
 void UI_Hall::PlayTask() {
-    if (TaskCtrl::IsFinish) {
+    if (TaskCtrl::Run().IsFinish) {
         return;
     }
     const auto [done, target] = TaskProgress();

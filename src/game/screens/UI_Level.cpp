@@ -117,7 +117,7 @@ void UI_Level::CreateTeachVideo() {
     std::int32_t level = 0;
     if (AuthoringLevel(units, level)) {
         RecordCtrl::SeveRecord(RecordType::TeachVideo, units, level, 255,
-                               GameMain::GetArray(PlayerCtrl::CarRecord));
+                               GameMain::GetArray(PlayerCtrl::Run().CarRecord));
     }
 }
 
@@ -135,7 +135,7 @@ void UI_Level::GetRecord() {
                 engine::Log::Error("读取失败!");
                 return;
             }
-            PlayerCtrl::CarRecord = GameMain::GetRecord(*frames);
+            PlayerCtrl::Run().CarRecord = GameMain::GetRecord(*frames);
             PostRunEvent(EventKey::LOOKVIDEOBACK, GameMain::GameMode::TeachVideo, units, level);
             if (self) {
                 self->Close();
@@ -182,7 +182,7 @@ void UI_Level::OnButtonClick(engine::Button& btn) {
     } else if (name == "Button (2)") {
         GetRecord();
     } else if (name == "Button (3)") {
-        PlayerCtrl::CarRecord.clear();
+        PlayerCtrl::Run().CarRecord.clear();
     } else {
         LogUnknownButton(btn);
     }

@@ -319,7 +319,7 @@ void UI_Play::EndOffer() {
 
 void UI_Play::PostEvent() {
     EventMessageArgs args;
-    switch (TaskCtrl::CurrTask.TaskType) {
+    switch (TaskCtrl::Run().CurrTask.TaskType) {
     case TaskType::Grade:
     case TaskType::Con_Grade:
     case TaskType::Add_Grade:

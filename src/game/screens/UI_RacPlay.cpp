@@ -239,7 +239,7 @@ void UI_RacPlay::RecordLevel() {
     if (time < r.Time) {
         r.Time = time;
         r.CarID = carId;
-        frames = GameMain::GetArray(PlayerCtrl::CarRecord);
+        frames = GameMain::GetArray(PlayerCtrl::Run().CarRecord);
         RecordCtrl::SeveRecord(RecordType::MyMax, units, level, carId, frames);
     }
     // A slower finish still tells the server the time (without its run).
@@ -320,7 +320,7 @@ void UI_RacPlay::GameReset() {
                 ctrl->fram = 0;
             }
         }
-        PlayerCtrl::CarRecord.clear();
+        PlayerCtrl::Run().CarRecord.clear();
     }
     engine::Time::SetTimeScale(1);
     SetActive(Pause, false);

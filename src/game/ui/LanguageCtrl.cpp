@@ -1,5 +1,7 @@
 #include "game/ui/LanguageCtrl.h"
 
+#include "game/base/RunState.h"
+
 #include "engine/core/Fields.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -7,6 +9,10 @@
 #include "engine/ui/Text.h"
 
 #include <cstddef>
+
+LanguageCtrl::RunData& LanguageCtrl::Run() {
+    return RunState::Current().Get<RunData>();
+}
 
 namespace {
 
@@ -25,7 +31,7 @@ LanguageCtrl::LanguageCtrl(const LanguageCtrl& other)
     : Component(other), Change(other.Change), Texts(other.Texts), Sprites(other.Sprites) {}
 
 void LanguageCtrl::Awake() {
-    const auto l = static_cast<std::size_t>(CurrLanguage);
+    const auto l = static_cast<std::size_t>(Run().CurrLanguage);
     switch (Change) {
     case LanguageChange::Image: {
         auto* image = GetComponent<engine::Image>();
@@ -56,7 +62,7 @@ void LanguageCtrl::Awake() {
         entry.font.Get();
         std::shared_ptr<engine::Font> font = entry.font.asset;
         if (!font && DefaultFont) {
-            font = DefaultFont(CurrLanguage);
+            font = DefaultFont(Run().CurrLanguage);
         }
         if (font) {
             label->SetFont(std::move(font));

@@ -18,7 +18,7 @@ class FieldVisitor;
 }
 
 /// Localises the text or picture element on its object once, when it is created, for the
-/// language of the run (CurrLanguage): a text takes its text, font and size of that language, a
+/// language of the run (Run().CurrLanguage): a text takes its text, font and size of that language, a
 /// picture its picture.
 class LanguageCtrl : public engine::Component {
     ENGINE_COMPONENT(LanguageCtrl)
@@ -41,8 +41,12 @@ public:
     /// Copies the authored fields.
     LanguageCtrl(const LanguageCtrl& other);
 
-    /// The language of this run; set before any screen exists and not changed during a run.
-    static inline Language CurrLanguage = Language::Chinese;
+    /// The language of the game now running (a part of its RunState).
+    struct RunData {
+        /// Set before any screen exists and not changed during a run.
+        Language CurrLanguage = Language::Chinese;
+    };
+    static RunData& Run();
     static inline DefaultFontSource DefaultFont;
 
     LanguageChange Change = LanguageChange::Text;

@@ -7,7 +7,7 @@
 
 void LanguageFontChange::Start() {
     auto* label = GetComponent<engine::Text>();
-    const auto l = static_cast<std::size_t>(LanguageCtrl::CurrLanguage);
+    const auto l = static_cast<std::size_t>(LanguageCtrl::Run().CurrLanguage);
     if (!label || l >= MyText.size()) {
         return;
     }

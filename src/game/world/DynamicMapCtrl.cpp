@@ -148,7 +148,7 @@ void DynamicMapCtrl::OnCollisionEnter2D(const engine::Collision2D& collision) {
             // Streams as a touch of the piece would, so ten pieces lie beyond it.
             const engine::Transform* parent = transform().Parent();
             if (const MapCtrl* piece = parent ? parent->gameObject().GetComponent<MapCtrl>() : nullptr) {
-                MapCtrl::GoNext(piece->MyInt - MapCtrl::CurrInt + 10);
+                MapCtrl::GoNext(piece->MyInt - MapCtrl::Run().CurrInt + 10);
             }
         }
     } else if (other.CompareTag("Die") && gameObject().CompareTag("Map")) {

@@ -1,6 +1,7 @@
 #include "game/world/GhostPlayerCtrl.h"
 
 #include "game/base/EventManager.h"
+#include "game/base/RunState.h"
 #include "game/core/GameMain.h"
 #include "game/world/WheelCtrl.h"
 
@@ -14,6 +15,10 @@
 #include "engine/core/Transform.h"
 
 #include <string>
+
+GhostPlayerCtrl::RunData& GhostPlayerCtrl::Run() {
+    return RunState::Current().Get<RunData>();
+}
 
 namespace {
 
@@ -37,7 +42,7 @@ void GhostPlayerCtrl::VisitFields(engine::FieldVisitor& v) {
 }
 
 engine::GameObject* GhostPlayerCtrl::CreatePlayer(std::int32_t carId, std::int32_t ZPos) {
-    startZPos = ZPos;
+    Run().startZPos = ZPos;
     const std::string path = engine::Format(GameMain::GhostPlayerPath, carId);
     const auto ghost = engine::Assets::Load<engine::Template>(path);
     if (!ghost || engine::Scene::Current() == nullptr) {
@@ -54,15 +59,15 @@ void GhostPlayerCtrl::Awake() {
     m_registered = true;
 
     engine::Transform& t = transform();
-    if (Record.empty()) {
+    if (Run().Record.empty()) {
         // Nothing to follow: the ghost stays where its template put it and ends as a run would.
         engine::Log::Warning("ghost car " + std::to_string(ID) + " has no record to replay");
         const engine::Vec3 p = t.Position();
-        t.SetPosition({p.x, p.y, static_cast<float>(startZPos)});
+        t.SetPosition({p.x, p.y, static_cast<float>(Run().startZPos)});
         return;
     }
-    const engine::Vec3 first = Record.front();
-    t.SetPosition({first.x, first.y + 2, static_cast<float>(startZPos)});
+    const engine::Vec3 first = Run().Record.front();
+    t.SetPosition({first.x, first.y + 2, static_cast<float>(Run().startZPos)});
     t.SetEulerAngles({0, 0, first.z});
 }
 
@@ -73,10 +78,10 @@ void GhostPlayerCtrl::FixedUpdate() {
     engine::Transform& t = transform();
     if (fram % kStepsPerSample == 0) {
         ++index;
-        const auto samples = static_cast<std::int32_t>(Record.size());
+        const auto samples = static_cast<std::int32_t>(Run().Record.size());
         if (index < samples) {
-            const engine::Vec3 next = Record[static_cast<std::size_t>(index)];
-            const engine::Vec3 target{next.x, next.y, static_cast<float>(startZPos)};
+            const engine::Vec3 next = Run().Record[static_cast<std::size_t>(index)];
+            const engine::Vec3 target{next.x, next.y, static_cast<float>(Run().startZPos)};
             aPos = (target - t.Position()) / static_cast<float>(kStepsPerSample);
             aRte = next.z;
         } else if (index > samples + kSamplesAfterEnd) {

@@ -28,11 +28,15 @@ public:
     GhostPlayerCtrl(const GhostPlayerCtrl& other);
     ~GhostPlayerCtrl() override;
 
-    /// The run to replay as (x, y, rotation about z in degrees), world units; filled before a ghost
-    /// is created and read by it in every physics step.
-    static inline std::vector<engine::Vec3> Record;
-    /// Depth (z) at which the next ghost is placed: 10 for a racing ghost, 0 for the teaching one.
-    static inline std::int32_t startZPos = 0;
+    /// What the ghosts replay in the game now running (a part of its RunState).
+    struct RunData {
+        /// The run to replay as (x, y, rotation about z in degrees), world units; filled before a
+        /// ghost is created and read by it in every physics step.
+        std::vector<engine::Vec3> Record;
+        /// Depth (z) at which the next ghost is placed: 10 for a racing ghost, 0 for the teaching one.
+        std::int32_t startZPos = 0;
+    };
+    static RunData& Run();
 
     engine::Ref<WheelCtrl> m_Body; ///< editor: the body part that bounces on contact (may be empty)
     std::int32_t ID = 0;           ///< editor: the car number of the template

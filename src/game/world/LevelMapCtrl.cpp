@@ -2,6 +2,7 @@
 
 #include "game/base/EventManager.h"
 #include "game/base/LevelSetting.h"
+#include "game/base/RunState.h"
 #include "game/core/GameMain.h"
 #include "game/world/MapPieceLoader.h"
 
@@ -11,6 +12,10 @@
 #include "engine/core/StringFormat.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Collision2D.h"
+
+LevelMapCtrl::RunData& LevelMapCtrl::Run() {
+    return RunState::Current().Get<RunData>();
+}
 
 namespace {
 
@@ -39,11 +44,12 @@ void LevelMapCtrl::LoadMap() {
         return;
     }
     const ALevelMap& level = units[static_cast<std::size_t>(game->CurrUnits)].Levels[game->CurrLevel];
-    MapPieceLoader::LoadLevel(game->MapPath, level.MapNum, Position, LevelMaps, &LevelPieceLength);
+    MapPieceLoader::LoadLevel(game->MapPath, level.MapNum, Run().Position, Run().LevelMaps,
+                              &LevelPieceLength);
 }
 
 void LevelMapCtrl::DestoryMaps() {
-    MapPieceLoader::DestroyLevel(Position, LevelMaps);
+    MapPieceLoader::DestroyLevel(Run().Position, Run().LevelMaps);
 }
 
 void LevelMapCtrl::OnCollisionEnter2D(const engine::Collision2D& collision) {

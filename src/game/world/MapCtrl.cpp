@@ -2,6 +2,7 @@
 
 #include "game/base/EndlessSetting.h"
 #include "game/base/EventManager.h"
+#include "game/base/RunState.h"
 #include "game/core/GameMain.h"
 #include "game/world/MapPieceLoader.h"
 
@@ -24,7 +25,9 @@
 #include <string_view>
 #include <utility>
 
-MapCtrl::PiecePool MapCtrl::pool(&MapCtrl::CreateFun, &MapCtrl::DestoryFun);
+MapCtrl::RunData& MapCtrl::Run() {
+    return RunState::Current().Get<RunData>();
+}
 
 namespace {
 
@@ -55,14 +58,15 @@ void MapCtrl::VisitFields(engine::FieldVisitor& v) {
 }
 
 const ::Endless* MapCtrl::CurrentStep() {
+    RunData& run = Run();
     if (!GameMain::Ins || !GameMain::Ins->EndlessSetting) {
         return nullptr;
     }
     const auto& steps = GameMain::Ins->EndlessSetting->Endless;
-    if (CurrDiff < 0 || static_cast<std::size_t>(CurrDiff) >= steps.size()) {
+    if (run.CurrDiff < 0 || static_cast<std::size_t>(run.CurrDiff) >= steps.size()) {
         return nullptr;
     }
-    return &steps[static_cast<std::size_t>(CurrDiff)];
+    return &steps[static_cast<std::size_t>(run.CurrDiff)];
 }
 
 std::string MapCtrl::PiecePath(std::int32_t key) {
@@ -98,9 +102,9 @@ void MapCtrl::DestoryFun(const std::int32_t& key, engine::Ref<engine::GameObject
 MapCtrl* MapCtrl::TakePiece(std::int32_t key) {
     // Pieces of a scene that has gone (tests, a reloaded scene) read as null: skip them.
     for (;;) {
-        auto* idle = pool.FindPool(key);
+        auto* idle = Run().pool.FindPool(key);
         const bool hadIdle = idle && idle->IdleCount() > 0;
-        engine::Ref<engine::GameObject> piece = pool.Get(key);
+        engine::Ref<engine::GameObject> piece = Run().pool.Get(key);
         if (piece) {
             if (auto* map = piece->GetComponent<MapCtrl>()) {
                 return map;
@@ -129,14 +133,14 @@ void MapCtrl::ReleaseJetton(engine::GameObject* go) {
         return;
     }
     go->SetActive(false);
-    pool.Add(*key, engine::Ref<engine::GameObject>(go));
+    Run().pool.Add(*key, engine::Ref<engine::GameObject>(go));
 }
 
 bool MapCtrl::KeepsPooled(std::int32_t key) {
     // Every run starts on the first step, and the current one is still being laid; the steps
     // in between are over for this run, and pooling them would grow the run's memory step by step.
     const std::int32_t step = key / MapAdj;
-    return step == 0 || step >= CurrDiff;
+    return step == 0 || step >= Run().CurrDiff;
 }
 
 void MapCtrl::TrimPool() {
@@ -144,73 +148,76 @@ void MapCtrl::TrimPool() {
         return;
     }
     const auto& steps = GameMain::Ins->EndlessSetting->Endless;
-    for (std::int32_t step = 1; step < CurrDiff && static_cast<std::size_t>(step) < steps.size(); ++step) {
+    for (std::int32_t step = 1; step < Run().CurrDiff && static_cast<std::size_t>(step) < steps.size();
+         ++step) {
         for (std::int32_t n = 0; n < steps[static_cast<std::size_t>(step)].MapNum; ++n) {
-            pool.Clear(step * MapAdj + n);
+            Run().pool.Clear(step * MapAdj + n);
             engine::Assets::ReleaseUnused(PiecePath(step * MapAdj + n)); // its template too
         }
     }
 }
 
 void MapCtrl::LoadStartMap(std::int32_t num) {
+    RunData& run = Run();
     const ::Endless* step = CurrentStep();
     const std::int32_t mapNum = step ? step->MapNum : 0;
-    const std::int32_t key = (num >= 0 && num < mapNum) ? num + CurrDiff * MapAdj : CurrDiff * MapAdj;
+    const std::int32_t key = (num >= 0 && num < mapNum) ? num + run.CurrDiff * MapAdj : run.CurrDiff * MapAdj;
     MapCtrl* piece = TakePiece(key);
     if (!piece) {
         engine::Log::Error(engine::Format("no endless start piece {0}", key));
         return;
     }
-    CurrOut = piece->Out;
+    run.CurrOut = piece->Out;
     // The car is placed from StartIn: make it the piece it starts on. After a continue on a later
     // step (piece 0 instead of the touched one) or a new run, the last touched piece is another.
-    StartIn = piece->In;
-    piece->MyInt = CurrInt;
+    run.StartIn = piece->In;
+    piece->MyInt = run.CurrInt;
     piece->transform().SetPosition({0, 0, 0});
     piece->gameObject().SetActive(true);
-    CurrMaps.emplace_back(piece);
-    CurrInt += 1;
-    Position += piece->Long;
-    CurrMap = piece;
+    run.CurrMaps.emplace_back(piece);
+    run.CurrInt += 1;
+    run.Position += piece->Long;
+    run.CurrMap = piece;
     GoNext(5);
 }
 
 void MapCtrl::GoNext(std::int32_t num) {
+    RunData& run = Run();
     if (const ::Endless* step = CurrentStep();
         step && GameMain::Ins && step->Grade < GameMain::Ins->CurrGrade) {
         // The last step is meant never to end; stay on it rather than run past the table.
-        if (static_cast<std::size_t>(CurrDiff) + 1 < GameMain::Ins->EndlessSetting->Endless.size()) {
-            CurrDiff += 1;
+        if (static_cast<std::size_t>(run.CurrDiff) + 1 < GameMain::Ins->EndlessSetting->Endless.size()) {
+            run.CurrDiff += 1;
             TrimPool();
             GameMain::Ins->MapPath =
-                engine::Format(GameMain::EndLessMapPath, CurrDiff) + std::string(GameMain::AMapPath);
+                engine::Format(GameMain::EndLessMapPath, run.CurrDiff) + std::string(GameMain::AMapPath);
             GetMaps();
         }
     }
     for (std::int32_t i = 0; i < num; ++i) {
-        if (Maps.empty()) {
+        if (run.Maps.empty()) {
             GetMaps();
-            if (Maps.empty()) {
+            if (run.Maps.empty()) {
                 break; // nothing can be placed: the step has no usable piece (logged)
             }
         }
-        const std::int32_t key = Maps.front();
-        Maps.pop_front();
+        const std::int32_t key = run.Maps.front();
+        run.Maps.pop_front();
         MapCtrl* piece = TakePiece(key);
         if (!piece) {
             continue;
         }
-        piece->transform().SetPosition({Position, 0, 0});
-        Position += piece->Long;
-        piece->MyInt = CurrInt;
-        CurrInt += 1;
+        piece->transform().SetPosition({run.Position, 0, 0});
+        run.Position += piece->Long;
+        piece->MyInt = run.CurrInt;
+        run.CurrInt += 1;
         piece->gameObject().SetActive(true);
-        CurrMaps.emplace_back(piece);
+        run.CurrMaps.emplace_back(piece);
     }
-    if (CurrMaps.size() >= 19) {
-        for (int i = 0; i < 5 && !CurrMaps.empty(); ++i) {
-            engine::Ref<MapCtrl> oldest = CurrMaps.front();
-            CurrMaps.pop_front();
+    if (run.CurrMaps.size() >= 19) {
+        for (int i = 0; i < 5 && !run.CurrMaps.empty(); ++i) {
+            engine::Ref<MapCtrl> oldest = run.CurrMaps.front();
+            run.CurrMaps.pop_front();
             if (oldest) {
                 ReleaseJetton(&oldest->gameObject());
             }
@@ -219,55 +226,57 @@ void MapCtrl::GoNext(std::int32_t num) {
 }
 
 void MapCtrl::GetMaps() {
-    maps.clear();
-    Maps.clear();
+    RunData& run = Run();
+    run.maps.clear();
+    run.Maps.clear();
     const ::Endless* step = CurrentStep();
     if (!step) {
-        engine::Log::Error(engine::Format("no endless step {0}", CurrDiff));
+        engine::Log::Error(engine::Format("no endless step {0}", run.CurrDiff));
         return;
     }
     for (std::int32_t i = 0; i < step->MapLength; ++i) {
-        maps.push_back(step->MapNum == 0 ? i : i % step->MapNum);
+        run.maps.push_back(step->MapNum == 0 ? i : i % step->MapNum);
     }
     // Chain from what the car will actually drive off: the newest placed piece. Chaining every
     // sequence from the start piece's exit could put a piece entering above the one before it.
-    std::int32_t theOut = CurrOut;
-    if (!CurrMaps.empty() && CurrMaps.back()) {
-        theOut = CurrMaps.back()->Out;
+    std::int32_t theOut = run.CurrOut;
+    if (!run.CurrMaps.empty() && run.CurrMaps.back()) {
+        theOut = run.CurrMaps.back()->Out;
     }
-    while (!maps.empty() && Maps.size() < step->MapLength) {
-        const std::size_t before = Maps.size();
+    while (!run.maps.empty() && run.Maps.size() < step->MapLength) {
+        const std::size_t before = run.Maps.size();
         theOut = GetATrueMap(theOut, 1);
-        if (Maps.size() == before) {
+        if (run.Maps.size() == before) {
             break; // not even a piece for this exit code: end the sequence instead of retrying
         }
     }
 }
 
 std::int32_t MapCtrl::GetATrueMap(std::int32_t theOut, std::int32_t seed) {
+    RunData& run = Run();
     const ::Endless* step = CurrentStep();
-    const std::int32_t base = CurrDiff * MapAdj;
+    const std::int32_t base = run.CurrDiff * MapAdj;
     // Reads a candidate's codes from a pooled piece and gives it straight back.
-    auto look = [](std::int32_t key, std::int32_t& in, std::int32_t& out) {
+    auto look = [&run](std::int32_t key, std::int32_t& in, std::int32_t& out) {
         MapCtrl* piece = TakePiece(key);
         if (!piece) {
             return false;
         }
         in = piece->In;
         out = piece->Out;
-        pool.Add(key, engine::Ref<engine::GameObject>(&piece->gameObject()));
+        run.pool.Add(key, engine::Ref<engine::GameObject>(&piece->gameObject()));
         return true;
     };
     const auto timeHundredths = static_cast<std::int64_t>(std::trunc(engine::Time::GameTime() * 100.0));
-    for (std::int32_t s = seed; s < 100 && !maps.empty(); ++s) {
+    for (std::int32_t s = seed; s < 100 && !run.maps.empty(); ++s) {
         engine::Random::InitState(Wrap32(static_cast<std::int64_t>(s) * timeHundredths));
-        const std::int32_t index = engine::Random::Range(0, static_cast<std::int32_t>(maps.size()));
-        const std::int32_t key = maps[static_cast<std::size_t>(index)] + base;
+        const std::int32_t index = engine::Random::Range(0, static_cast<std::int32_t>(run.maps.size()));
+        const std::int32_t key = run.maps[static_cast<std::size_t>(index)] + base;
         std::int32_t in = 0;
         std::int32_t out = 0;
         if (look(key, in, out) && theOut >= in) {
-            Maps.push_back(key);
-            maps.erase(maps.begin() + index);
+            run.Maps.push_back(key);
+            run.maps.erase(run.maps.begin() + index);
             return out;
         }
     }
@@ -276,7 +285,7 @@ std::int32_t MapCtrl::GetATrueMap(std::int32_t theOut, std::int32_t seed) {
         std::int32_t in = 0;
         std::int32_t out = 0;
         if (look(n + base, in, out) && theOut >= in) {
-            Maps.push_back(n + base);
+            run.Maps.push_back(n + base);
             return out;
         }
     }
@@ -285,17 +294,18 @@ std::int32_t MapCtrl::GetATrueMap(std::int32_t theOut, std::int32_t seed) {
 }
 
 void MapCtrl::Recycle() {
-    while (!CurrMaps.empty()) {
-        engine::Ref<MapCtrl> piece = CurrMaps.front();
-        CurrMaps.pop_front();
+    RunData& run = Run();
+    while (!run.CurrMaps.empty()) {
+        engine::Ref<MapCtrl> piece = run.CurrMaps.front();
+        run.CurrMaps.pop_front();
         if (piece) {
             ReleaseJetton(&piece->gameObject());
         }
     }
-    Maps.clear();
-    maps.clear();
-    CurrInt = 0;
-    Position = 0;
+    run.Maps.clear();
+    run.maps.clear();
+    run.CurrInt = 0;
+    run.Position = 0;
 }
 
 void MapCtrl::OnEnable() {
@@ -310,12 +320,13 @@ void MapCtrl::OnEnable() {
 }
 
 void MapCtrl::OnCollisionEnter2D(const engine::Collision2D& collision) {
+    RunData& run = Run();
     if (collision.collider().CompareTag("Die") && gameObject().CompareTag("Map")) {
         EventManager::PostEvent(EventKey::INITROTATE);
         EventManager::PostEvent(EventKey::GAMEOVER);
     } else if (GameMain::Ins && GameMain::Ins->CurrMode == GameMain::GameMode::Endless) {
-        GoNext(MyInt - CurrInt + 10);
+        GoNext(MyInt - run.CurrInt + 10);
     }
-    StartIn = In;
-    CurrMap = this;
+    run.StartIn = In;
+    run.CurrMap = this;
 }

@@ -31,7 +31,7 @@ struct PropCon {
     }
 };
 
-/// An endless map piece and, through its static members, the endless streamer: chooses the next
+/// An endless map piece and, through its run state, the endless streamer: chooses the next
 /// pieces by difficulty step and height codes, lays them end to end along x, keeps about ten
 /// ahead of the car and returns pieces far behind to a pool keyed by piece key
 /// (step × MapAdj + piece number; the key is also the piece object's name). A contact of the car's
@@ -45,16 +45,21 @@ public:
     /// Key offset per difficulty step.
     static constexpr std::int32_t MapAdj = 10000;
 
-    static inline std::int32_t CurrOut = 0;     ///< exit code of the start piece of the chain
-    static inline std::int32_t CurrInt = 0;     ///< pieces placed since the chain was reset
-    static inline std::int32_t CurrDiff = 0;    ///< difficulty step (index into EndlessSetting.Endless)
-    static inline std::int32_t StartIn = 0;     ///< entry code of the piece last touched (or started on)
-    static inline float Position = 0;           ///< x of the next piece, world units
-    static inline engine::Ref<MapCtrl> CurrMap; ///< piece the car touched last
-    static inline std::deque<engine::Ref<MapCtrl>> CurrMaps; ///< placed pieces, oldest first
-    static PiecePool pool;                                   ///< inactive pieces by key
-    static inline std::deque<std::int32_t> Maps;             ///< keys of the upcoming pieces
-    static inline std::vector<std::int32_t> maps;            ///< piece numbers left in the sequence
+    /// The endless chain of the game now running (a part of its RunState).
+    struct RunData {
+        std::int32_t CurrOut = 0;                  ///< exit code of the start piece of the chain
+        std::int32_t CurrInt = 0;                  ///< pieces placed since the chain was reset
+        std::int32_t CurrDiff = 0;                 ///< difficulty step (index into EndlessSetting.Endless)
+        std::int32_t StartIn = 0;                  ///< entry code of the piece last touched (or started on)
+        float Position = 0;                        ///< x of the next piece, world units
+        engine::Ref<MapCtrl> CurrMap;              ///< piece the car touched last
+        std::deque<engine::Ref<MapCtrl>> CurrMaps; ///< placed pieces, oldest first
+        PiecePool pool{&MapCtrl::CreateFun, &MapCtrl::DestoryFun}; ///< inactive pieces by key
+        std::deque<std::int32_t> Maps;                             ///< keys of the upcoming pieces
+        std::vector<std::int32_t> maps;                            ///< piece numbers left in the sequence
+    };
+    /// The chain of the game now running.
+    static RunData& Run();
 
     /// Source of the local date-time ticks that seed the prop draw; unset means the wall clock.
     /// Tests fix it to make the draw repeatable.

@@ -12,6 +12,13 @@ class GameObject;
 class Template;
 } // namespace engine
 
+/// What a level or race loader keeps of the track it laid, in the run state of the game.
+struct LaidTrack {
+    float PlayerStartPosY = 0;                              ///< start height of the car, world units
+    float Position = 0;                                     ///< x of the next piece, world units
+    std::vector<engine::Ref<engine::GameObject>> LevelMaps; ///< placed pieces, in order
+};
+
 /// Makes map-piece instances from their templates for the map controllers: the template is read
 /// once and kept by the asset cache; the copy is placed, still inactive, under the game's map
 /// parent so that nothing of it runs before it has been positioned. Main thread only.

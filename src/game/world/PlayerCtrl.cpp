@@ -4,6 +4,7 @@
 #include "game/base/EventManager.h"
 #include "game/base/EventMessageArgs.h"
 #include "game/base/GameSetting.h"
+#include "game/base/RunState.h"
 #include "game/base/Task.h"
 #include "game/core/GameMain.h"
 #include "game/data/SeveCtrl.h"
@@ -33,6 +34,10 @@
 #include <algorithm>
 #include <cmath>
 
+PlayerCtrl::RunData& PlayerCtrl::Run() {
+    return RunState::Current().Get<RunData>();
+}
+
 namespace {
 
 constexpr int kGroundMask = 1 << PlayerCtrl::kGroundLayer;
@@ -48,7 +53,7 @@ std::int32_t SavedLastCar() {
 }
 
 bool CurrentTaskIsFlight() {
-    switch (TaskCtrl::CurrTask.TaskType) {
+    switch (TaskCtrl::Run().CurrTask.TaskType) {
     case TaskType::Fly:
     case TaskType::Con_Fly:
     case TaskType::Add_Fly:
@@ -116,7 +121,7 @@ void PlayerCtrl::Awake() {
         engine::Log::Error(engine::Format("PlayerCtrl: car {0} is not in the car table", ID));
     }
     if (GameMain::Ins && GameMain::Ins->CurrMode == GameMain::GameMode::Racing) {
-        CarRecord.reserve(CarRecord.size() + kRecordReserve);
+        Run().CarRecord.reserve(Run().CarRecord.size() + kRecordReserve);
     }
     ResetPosition(nullptr);
 }
@@ -159,13 +164,13 @@ void PlayerCtrl::ResetPosition(EventMessageArgs* a) {
     if (GameMain::Ins) {
         switch (GameMain::Ins->CurrMode) {
         case GameMain::GameMode::Racing:
-            y0 = RacingMapCtrl::PlayerStartPosY;
+            y0 = RacingMapCtrl::Run().PlayerStartPosY;
             break;
         case GameMain::GameMode::Level:
-            y0 = LevelMapCtrl::PlayerStartPosY;
+            y0 = LevelMapCtrl::Run().PlayerStartPosY;
             break;
         case GameMain::GameMode::Endless:
-            y0 = static_cast<float>(MapCtrl::StartIn * 10 + 5);
+            y0 = static_cast<float>(MapCtrl::Run().StartIn * 10 + 5);
             break;
         case GameMain::GameMode::TeachVideo:
             y0 = 0;
@@ -206,7 +211,7 @@ void PlayerCtrl::FixedUpdate() {
     if (GameMain::Ins && GameMain::Ins->CurrMode == GameMain::GameMode::Racing) {
         if (fram % 10 == 0) {
             const engine::Vec3 p = transform().Position();
-            CarRecord.push_back({p.x, p.y, transform().EulerAngles().z});
+            Run().CarRecord.push_back({p.x, p.y, transform().EulerAngles().z});
         }
         ++fram;
     }

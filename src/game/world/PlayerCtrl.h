@@ -35,9 +35,13 @@ public:
     PlayerCtrl(const PlayerCtrl& other);
     ~PlayerCtrl() override;
 
-    /// Pose samples (x, y, z angle in degrees, 0..360) of the current racing run, one per 10 steps.
-    /// The game controller clears it at every run start and continue.
-    static inline std::vector<engine::Vec3> CarRecord;
+    /// What the car keeps of the game now running (a part of its RunState).
+    struct RunData {
+        /// Pose samples (x, y, z angle in degrees, 0..360) of the current racing run, one per 10
+        /// steps. The game controller clears it at every run start and continue.
+        std::vector<engine::Vec3> CarRecord;
+    };
+    static RunData& Run();
 
     /// Picks the car number when random cars are on. The game controller points it at its random
     /// owned-car pick; while it is null a random request falls back to the saved last car.

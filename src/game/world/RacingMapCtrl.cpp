@@ -2,6 +2,7 @@
 
 #include "game/base/EventManager.h"
 #include "game/base/LevelSetting.h"
+#include "game/base/RunState.h"
 #include "game/core/GameMain.h"
 #include "game/world/MapPieceLoader.h"
 
@@ -11,6 +12,10 @@
 #include "engine/core/StringFormat.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Collision2D.h"
+
+RacingMapCtrl::RunData& RacingMapCtrl::Run() {
+    return RunState::Current().Get<RunData>();
+}
 
 namespace {
 
@@ -39,11 +44,12 @@ void RacingMapCtrl::LoadMap() {
         return;
     }
     const ALevelMap& level = racing[static_cast<std::size_t>(game->CurrUnits)].Levels[game->CurrLevel];
-    MapPieceLoader::LoadLevel(game->MapPath, level.MapNum, Position, LevelMaps, &RacingPieceLength);
+    MapPieceLoader::LoadLevel(game->MapPath, level.MapNum, Run().Position, Run().LevelMaps,
+                              &RacingPieceLength);
 }
 
 void RacingMapCtrl::DestoryMaps() {
-    MapPieceLoader::DestroyLevel(Position, LevelMaps);
+    MapPieceLoader::DestroyLevel(Run().Position, Run().LevelMaps);
 }
 
 void RacingMapCtrl::Start() {

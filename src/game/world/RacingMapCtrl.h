@@ -1,5 +1,7 @@
 #pragma once
 
+#include "game/world/MapPieceLoader.h"
+
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 
@@ -11,7 +13,7 @@ class FieldVisitor;
 class GameObject;
 } // namespace engine
 
-/// A piece of a racing level and, through its static members, the loader that lays the whole
+/// A piece of a racing level and, through its run state, the loader that lays the whole
 /// race (the pieces of GameMain::MapPath, as many as the race's MapNum) end to end along x and
 /// tears it down. A contact of the car's "Die" collider with a piece tagged "Map" ends the run.
 /// Main thread only.
@@ -19,9 +21,9 @@ class RacingMapCtrl : public engine::Component {
     ENGINE_COMPONENT(RacingMapCtrl)
 
 public:
-    static inline float PlayerStartPosY = 0; ///< start height of the car, world units
-    static inline float Position = 0;        ///< x of the next piece, world units
-    static inline std::vector<engine::Ref<engine::GameObject>> LevelMaps; ///< placed pieces, in order
+    /// The track laid in the game now running (a part of its RunState).
+    struct RunData : LaidTrack {};
+    static RunData& Run();
 
     float Long = 0; ///< length along x, world units
 

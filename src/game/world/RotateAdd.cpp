@@ -50,7 +50,7 @@ void RotateAdd::AddRotateGrade(EventMessageArgs*) {
 }
 
 void RotateAdd::JudgeRotateTask() {
-    switch (TaskCtrl::CurrTask.TaskType) {
+    switch (TaskCtrl::Run().CurrTask.TaskType) {
     case TaskType::Rotate:
     case TaskType::Con_Rotate:
     case TaskType::Add_Rotate:

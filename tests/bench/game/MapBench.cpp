@@ -1,4 +1,5 @@
 #include "game/base/EndlessSetting.h"
+#include "game/base/RunState.h"
 #include "game/core/GameMain.h"
 #include "game/world/MapComponents.h"
 #include "game/world/MapCtrl.h"
@@ -42,7 +43,7 @@ void BM_StreamOnePieceFromThePool(benchmark::State& state) {
     game->EndlessSetting = setting.get();
     game->CurrMode = GameMain::GameMode::Endless;
     game->MapParent = engine::GameObject::Create("Maps");
-    MapCtrl::CurrDiff = static_cast<std::int32_t>(state.range(0));
+    MapCtrl::Run().CurrDiff = static_cast<std::int32_t>(state.range(0));
     MapCtrl::LoadStartMap(0);
     for (int i = 0; i < 400; ++i) {
         MapCtrl::GoNext(1); // every piece the loop needs now exists in the pool
@@ -54,11 +55,10 @@ void BM_StreamOnePieceFromThePool(benchmark::State& state) {
         world.Step(0.02f);
         state.ResumeTiming();
     }
-    benchmark::DoNotOptimize(MapCtrl::Position);
+    benchmark::DoNotOptimize(MapCtrl::Run().Position);
     MapCtrl::Recycle();
-    MapCtrl::pool.ClearAll();
-    MapCtrl::CurrMap.Reset();
-    MapCtrl::CurrDiff = 0;
+    MapCtrl::Run().pool.ClearAll();
+    RunState::Current().Reset();
     GameMain::Ins = nullptr;
     engine::Assets::Reset();
 }

@@ -11,10 +11,10 @@
 #include "game/base/EventManager.h"
 #include "game/base/LanguageSetting.h"
 #include "game/base/LevelSetting.h"
+#include "game/base/RunState.h"
 #include "game/core/GameComponents.h"
 #include "game/core/GameMain.h"
 #include "game/data/SeveCtrl.h"
-#include "game/data/TaskCtrl.h"
 #include "game/world/AutoDriver.h"
 #include "game/world/MapCtrl.h"
 #include "game/world/PlayerCtrl.h"
@@ -56,7 +56,7 @@ class EndlessRun {
 public:
     explicit EndlessRun(std::int32_t step) : m_step(step) {
         engine::SettingsStore::SetShared(m_store.get());
-        SeveCtrl::Unload();
+        RunState::Current().Reset();
         m_scene.MakeCurrent();
         engine::PhysicsWorld::For(m_scene).Attach(m_loop);
         if (!m_language || m_language->Setting.empty() || !m_endless || !m_levels || !m_racing) {
@@ -73,7 +73,6 @@ public:
         m_main->CurrMode = GameMain::GameMode::Endless;
         m_main->CurrState = GameMain::GameState::Play;
         m_main->MapParent = engine::GameObject::Create("Maps");
-        TaskCtrl::CurrTask = ATask{};
         MapCtrl::NowTicks = [] { return std::int64_t{638000000000000000}; };
         for (EventKey key : EventKey::All) {
             m_listeners.emplace_back(
@@ -91,13 +90,10 @@ public:
         }
         m_driver.reset();
         MapCtrl::Recycle();
-        MapCtrl::pool.ClearAll();
-        MapCtrl::CurrMap.Reset();
-        MapCtrl::CurrDiff = 0;
+        MapCtrl::Run().pool.ClearAll();
         MapCtrl::NowTicks = nullptr;
-        PlayerCtrl::CarRecord.clear();
         GameMain::Ins = nullptr;
-        SeveCtrl::Unload();
+        RunState::Current().Reset();
         engine::SettingsStore::SetShared(nullptr);
         engine::Input::Reset();
     }
@@ -111,7 +107,7 @@ public:
             car->GetComponent<PlayerCtrl>()->Die(nullptr);
         }
         MapCtrl::Recycle();
-        MapCtrl::CurrDiff = m_step;
+        MapCtrl::Run().CurrDiff = m_step;
         m_main->MapPath = "AllMaps/Endless/Map" + std::to_string(m_step) + "/Map{0}";
         MapCtrl::LoadStartMap(0);
         MapCtrl::GoNext(static_cast<std::int32_t>(kPlaced) - 6);
@@ -132,9 +128,9 @@ public:
     void Prepare() {
         const std::size_t streamAt = kPlaced - 9; // touching piece k places k - CurrInt + 10 more
         const engine::GameObject* car = m_car.Get();
-        if (m_over || !car || MapCtrl::CurrMaps.size() != kPlaced ||
+        if (m_over || !car || MapCtrl::Run().CurrMaps.size() != kPlaced ||
             car->transform().Position().x >
-                MapCtrl::CurrMaps[streamAt]->transform().Position().x - kApproach) {
+                MapCtrl::Run().CurrMaps[streamAt]->transform().Position().x - kApproach) {
             NewLife();
         }
         engine::Input::BeginFrame();
@@ -188,14 +184,14 @@ void BM_EndlessFixedStep(benchmark::State& state) {
             state.PauseTiming();
             run.Prepare();
             const std::int64_t events = run.events();
-            const std::int32_t placedBefore = MapCtrl::CurrInt;
+            const std::int32_t placedBefore = MapCtrl::Run().CurrInt;
             const std::int64_t before = halvex_test::allocations.load();
             halvex_test::countAllocations = true;
             state.ResumeTiming();
             run.Step();
             state.PauseTiming();
             halvex_test::countAllocations = false;
-            streamSteps += MapCtrl::CurrInt != placedBefore ? 1 : 0;
+            streamSteps += MapCtrl::Run().CurrInt != placedBefore ? 1 : 0;
             if (run.events() == events) {
                 ++quietSteps;
                 quietAllocations += halvex_test::allocations.load() - before;

@@ -126,8 +126,8 @@ TEST_F(TeachRecords, TheTeachingGhostReplaysOneOverItsLevelPastTheFinish) {
     EventManager::PostEvent(EventKey::GAMEOVER);
     const auto loaded = Load(id);
     ASSERT_TRUE(loaded && *loaded && !(*loaded)->empty()) << id.Text();
-    GhostPlayerCtrl::Record = GameMain::GetRecord(**loaded);
-    const auto samples = static_cast<std::int32_t>(GhostPlayerCtrl::Record.size());
+    GhostPlayerCtrl::Run().Record = GameMain::GetRecord(**loaded);
+    const auto samples = static_cast<std::int32_t>(GhostPlayerCtrl::Run().Record.size());
     PostRun(GameMain::GameMode::TeachVideo, id);
 
     engine::GameObject* ghost = GameMain::Ins->CurrPlayer.Get();

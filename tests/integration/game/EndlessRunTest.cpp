@@ -89,16 +89,16 @@ TEST_F(EndlessRun, StreamsClimbsBanksFlipsCrashesContinuesWithItsScoreAndEnds) {
     EXPECT_EQ(Probe().Names(Probe().events().size() - 2),
               (std::vector<std::string>{"GAMESTAR", "PLAYERISLOAD"}));
     ASSERT_NE(Car(), nullptr);
-    EXPECT_EQ(MapCtrl::CurrMaps.size(), 6u) << "the start piece and the five after it";
+    EXPECT_EQ(MapCtrl::Run().CurrMaps.size(), 6u) << "the start piece and the five after it";
 
     // Driving streams pieces ahead of the car until the score passes the first step's grade.
-    ASSERT_TRUE(RunUntil([] { return MapCtrl::CurrDiff >= 1; }, 2500))
+    ASSERT_TRUE(RunUntil([] { return MapCtrl::Run().CurrDiff >= 1; }, 2500))
         << "still on step 0 with grade " << Main().CurrGrade;
     EXPECT_GT(Main().CurrGrade, Main().EndlessSetting->Endless[0].Grade);
     EXPECT_EQ(Main().MapPath, "AllMaps/Endless/Map1/Map{0}");
-    EXPECT_GT(MapCtrl::CurrInt, 6) << "pieces were laid ahead of the car as it drove";
-    EXPECT_TRUE(!MapCtrl::Maps.empty() &&
-                std::all_of(MapCtrl::Maps.begin(), MapCtrl::Maps.end(),
+    EXPECT_GT(MapCtrl::Run().CurrInt, 6) << "pieces were laid ahead of the car as it drove";
+    EXPECT_TRUE(!MapCtrl::Run().Maps.empty() &&
+                std::all_of(MapCtrl::Run().Maps.begin(), MapCtrl::Run().Maps.end(),
                             [](std::int32_t key) { return key / MapCtrl::MapAdj == 1; }))
         << "the coming pieces are drawn from step 1";
     ASSERT_NE(Car(), nullptr) << "the automatic driver keeps the car on its wheels";
@@ -164,12 +164,12 @@ TEST_F(EndlessRun, StreamsClimbsBanksFlipsCrashesContinuesWithItsScoreAndEnds) {
     engine::Input::OnKey(engine::Key::Space, false);
 
     // The continue offer accepted: the run goes on from the start of a fresh chain with its score.
-    const std::int32_t diff = MapCtrl::CurrDiff;
-    ASSERT_TRUE(MapCtrl::CurrMap);
+    const std::int32_t diff = MapCtrl::Run().CurrDiff;
+    ASSERT_TRUE(MapCtrl::Run().CurrMap);
     // The number in the touched piece's name picks the piece of the current step to resume on;
     // a key of a later step is no piece number, which gives piece 0.
     std::int32_t touched = 0;
-    const std::string& touchedName = MapCtrl::CurrMap->gameObject().name();
+    const std::string& touchedName = MapCtrl::Run().CurrMap->gameObject().name();
     std::from_chars(touchedName.data(), touchedName.data() + touchedName.size(), touched);
     const std::int32_t pieces = Main().EndlessSetting->Endless[static_cast<std::size_t>(diff)].MapNum;
     const std::int32_t resumeKey = diff * MapCtrl::MapAdj + (touched < pieces ? touched : 0);
@@ -182,9 +182,9 @@ TEST_F(EndlessRun, StreamsClimbsBanksFlipsCrashesContinuesWithItsScoreAndEnds) {
     EXPECT_EQ(Probe().Names(Probe().events().size() - 2),
               (std::vector<std::string>{"REVIVE", "PLAYERISLOAD"}));
     ASSERT_NE(Car(), nullptr);
-    EXPECT_EQ(MapCtrl::CurrDiff, diff) << "a continue stays on its difficulty step";
-    ASSERT_EQ(MapCtrl::CurrMaps.size(), 6u);
-    EXPECT_EQ(MapCtrl::CurrMaps.front()->gameObject().name(), std::to_string(resumeKey))
+    EXPECT_EQ(MapCtrl::Run().CurrDiff, diff) << "a continue stays on its difficulty step";
+    ASSERT_EQ(MapCtrl::Run().CurrMaps.size(), 6u);
+    EXPECT_EQ(MapCtrl::Run().CurrMaps.front()->gameObject().name(), std::to_string(resumeKey))
         << "the last touched piece was " << touchedName;
     EXPECT_LT(std::fabs(Car()->m_Rig->position().x), 5.0f) << "the new car starts at the chain's start";
 

@@ -96,8 +96,8 @@ struct Launch {
 
 /// One game, as the program runs it: an engine::App, headless with a fixed frame time of one
 /// physics step, started by halvex::GameSession (the program's own start-up) against the embedded server, in
-/// a data directory of the test's own. Relaunching on the same directory is a restart of the program: the
-/// process-wide tables the game keeps until exit are forgotten in between.
+/// a data directory of the test's own. Relaunching on the same directory is a restart of the program: each
+/// launch has a run state of its own.
 class GameScenario : public ::testing::Test {
 protected:
     static constexpr double kFrameSeconds = 0.02;

@@ -62,7 +62,7 @@ TEST_F(HallEndless, TheHallLeadsToAnEndlessRunThatContinuesOnceSettlesAndPaysIts
     EXPECT_EQ(TextOf(hall->MaxGrade), "5");
     EXPECT_EQ(TextOf(hall->Nick), "Tester");
     ASSERT_TRUE(hall->MyCountry && hall->MyCountry->sprite());
-    EXPECT_EQ(TaskCtrl::CurrTask.TaskType, TaskType::Run) << "the first task: drive 300 m in one run";
+    EXPECT_EQ(TaskCtrl::Run().CurrTask.TaskType, TaskType::Run) << "the first task: drive 300 m in one run";
     Shot("hall");
 
     // "btn_Level" opens the mode pop-up over the hall; "btn_Chall" starts the endless run.
@@ -100,7 +100,7 @@ TEST_F(HallEndless, TheHallLeadsToAnEndlessRunThatContinuesOnceSettlesAndPaysIts
         engine::GameObject* car = Main().CurrPlayer.Get();
         return car ? car->transform().Position().x : 0.0f;
     };
-    const float taskDistance = static_cast<float>(TaskCtrl::CurrTask.TaskNum);
+    const float taskDistance = static_cast<float>(TaskCtrl::Run().CurrTask.TaskNum);
     ASSERT_TRUE(RunUntil([&] { return Main().CurrGrade >= 3 && carX() > taskDistance + 20; },
                          static_cast<int>(25 / kFrameSeconds)))
         << "grade " << Main().CurrGrade << " at " << carX();
@@ -164,7 +164,7 @@ TEST_F(HallEndless, TheHallLeadsToAnEndlessRunThatContinuesOnceSettlesAndPaysIts
 
     // "btn_Back" returns to the hall, whose task bar pays the drive the run completed.
     const std::int32_t goldBefore = SeveCtrl::PlayerInfo()[GameInfo::Gold];
-    const std::int32_t reward = TaskCtrl::CurrTask.TaskAward;
+    const std::int32_t reward = TaskCtrl::Run().CurrTask.TaskAward;
     ASSERT_TRUE(Screens().Press("btn_Back"));
     ASSERT_TRUE(RunUntil([&] { return Hall() != nullptr && Play() == nullptr; }, 30));
     hall = Hall();
@@ -173,7 +173,7 @@ TEST_F(HallEndless, TheHallLeadsToAnEndlessRunThatContinuesOnceSettlesAndPaysIts
     EXPECT_EQ(TextOf(hall->MaxGrade), std::to_string(grade));
     ASSERT_TRUE(RunUntil([&] { return Screens().IsOpen("UI/UI_Award"); }, 400)) << "no task reward";
     EXPECT_EQ(SeveCtrl::PlayerInfo()[GameInfo::Gold], goldBefore + reward);
-    EXPECT_EQ(TaskCtrl::CurrTask.TaskID, 1) << "the next task shows";
+    EXPECT_EQ(TaskCtrl::Run().CurrTask.TaskID, 1) << "the next task shows";
     ASSERT_TRUE(Frames(60));
     DismissAnyAd();
     Shot("award-task");
@@ -222,9 +222,9 @@ TEST_F(HallEndless, TheGiftBoxOpensWhenItsTimeIsUpAndPaysThroughTheAwardPopUp) {
     ASSERT_TRUE(Frames(2));
     ASSERT_TRUE(Screens().Press("btn_LiWu"));
     ASSERT_TRUE(RunUntil([&] { return Screens().IsOpen("UI/UI_Award"); }, 10));
-    EXPECT_EQ(UI_Award::AwardLogoType, 0);
-    const TaskAward kind = UI_Award::Task;
-    const std::int32_t value = UI_Award::NumOrID;
+    EXPECT_EQ(UI_Award::Run().AwardLogoType, 0);
+    const TaskAward kind = UI_Award::Run().Task;
+    const std::int32_t value = UI_Award::Run().NumOrID;
     if (kind == TaskAward::Gold) {
         EXPECT_EQ(SeveCtrl::PlayerInfo()[GameInfo::Gold], value);
     } else if (kind == TaskAward::Car) {

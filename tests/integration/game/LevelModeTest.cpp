@@ -195,7 +195,7 @@ TEST_F(LevelMode, TheSelectionLocksLevelsChargesAKeyAndPassingAnOldLevelLeadsBac
     const std::int32_t gold = SeveCtrl::PlayerInfo()[GameInfo::Gold];
     ASSERT_TRUE(engine::UIDriver(App().scene()).Press(gifts->GiftBtns[0]->name(), &gifts->gameObject()));
     ASSERT_TRUE(RunUntil([&] { return Screens().IsOpen("UI/UI_Award"); }, 30));
-    EXPECT_EQ(UI_Award::AwardLogoType, 2);
+    EXPECT_EQ(UI_Award::Run().AwardLogoType, 2);
     EXPECT_EQ(SeveCtrl::PlayerInfo()[GameInfo::Gold], gold + Main().LevelSetting->Units[1].Gifts[0].NumOrID);
     EXPECT_TRUE(SeveCtrl::GiftInfo()[1][0]);
 }

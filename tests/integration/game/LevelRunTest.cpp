@@ -31,9 +31,9 @@ TEST_F(LevelRun, TheAutomaticDriverCollectsStarsAndPassesTheFinish) {
 
     PostRun(EventKey::GAMESTAR, GameMain::GameMode::Level, 0, 3);
     EXPECT_EQ(Main().MapPath, "AllMaps/Level/Units0/Level3/Map{0}");
-    EXPECT_EQ(LevelMapCtrl::LevelMaps.size(),
+    EXPECT_EQ(LevelMapCtrl::Run().LevelMaps.size(),
               static_cast<std::size_t>(Main().LevelSetting->Units[0].Levels[3].MapNum));
-    EXPECT_EQ(LevelMapCtrl::PlayerStartPosY, Main().LevelSetting->Units[0].Levels[3].StarPosY);
+    EXPECT_EQ(LevelMapCtrl::Run().PlayerStartPosY, Main().LevelSetting->Units[0].Levels[3].StarPosY);
     int starProps = 0;
     for (const PropCtrl* prop : App().scene().FindObjectsOfType<PropCtrl>()) {
         starProps += prop->Type == PropCtrl::PropType::Star ? 1 : 0;

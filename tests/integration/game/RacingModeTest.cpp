@@ -172,7 +172,7 @@ TEST_P(RacingMode, OnePlayersFinishedRaceIsTheGhostTheOtherRacesAheadAndBehind) 
     // The best run is kept as it stood at the finish (the car drives on and goes on sampling).
     const LocalSeve mine = RecordCtrl::GetRecord(RecordType::MyMax, 0, 0);
     ASSERT_TRUE(mine.af);
-    const auto now = GameMain::GetArray(PlayerCtrl::CarRecord);
+    const auto now = GameMain::GetArray(PlayerCtrl::Run().CarRecord);
     ASSERT_LE(mine.af->size(), now.size());
     EXPECT_GT(mine.af->size(), 50u);
     EXPECT_TRUE(std::equal(mine.af->begin(), mine.af->end(), now.begin())) << "the best run is kept";
@@ -206,7 +206,7 @@ TEST_P(RacingMode, OnePlayersFinishedRaceIsTheGhostTheOtherRacesAheadAndBehind) 
     StartRace(0);
     race = RacPlay();
     ASSERT_NE(Main().CurrGhostPlayer.Get(), nullptr) << "player one's run is the ghost";
-    EXPECT_EQ(GhostPlayerCtrl::Record, GameMain::GetRecord(*mine.af));
+    EXPECT_EQ(GhostPlayerCtrl::Run().Record, GameMain::GetRecord(*mine.af));
 
     // Player two drives at once: ahead of the ghost, which still waits at the start.
     Drive(true);

@@ -41,7 +41,7 @@ TEST_F(RacingRun, RecordsRacesTheTargetGhostAndGetsItsStandingFromTheServer) {
     // A race button's start.
     PostRun(EventKey::GAMESTAR, GameMain::GameMode::Racing, 0, 0);
     EXPECT_EQ(Main().MapPath, "AllMaps/Racing/Units0/Level0/Map{0}");
-    EXPECT_EQ(RacingMapCtrl::PlayerStartPosY, Main().RacingSetting->Racing[0].Levels[0].StarPosY);
+    EXPECT_EQ(RacingMapCtrl::Run().PlayerStartPosY, Main().RacingSetting->Racing[0].Levels[0].StarPosY);
     engine::GameObject* car = Main().CurrPlayer.Get();
     engine::GameObject* ghost = Main().CurrGhostPlayer.Get();
     ASSERT_NE(car, nullptr);
@@ -49,7 +49,7 @@ TEST_F(RacingRun, RecordsRacesTheTargetGhostAndGetsItsStandingFromTheServer) {
     auto* replay = ghost->GetComponent<GhostPlayerCtrl>();
     ASSERT_NE(replay, nullptr);
     EXPECT_EQ(replay->ID, 3) << "the ghost drives the target run's car";
-    EXPECT_EQ(GhostPlayerCtrl::Record, GameMain::GetRecord(target));
+    EXPECT_EQ(GhostPlayerCtrl::Run().Record, GameMain::GetRecord(target));
     EXPECT_EQ(ghost->transform().Position(), (engine::Vec3{0, 1.5f + 2, 10}))
         << "2 units above the first pose, behind the player's car";
     auto* player = car->GetComponent<PlayerCtrl>();
@@ -57,7 +57,7 @@ TEST_F(RacingRun, RecordsRacesTheTargetGhostAndGetsItsStandingFromTheServer) {
     // The ghost covers each recorded segment in 10 steps: after 100 steps it is at pose 10.
     ASSERT_TRUE(RunUntil([&] { return player->fram >= 100; }, 200));
     const std::int32_t atGhostCheck = player->fram;
-    EXPECT_NEAR(ghost->transform().Position().x, GhostPlayerCtrl::Record[10].x, 0.35f)
+    EXPECT_NEAR(ghost->transform().Position().x, GhostPlayerCtrl::Run().Record[10].x, 0.35f)
         << "after " << atGhostCheck << " steps";
 
     std::int64_t rank = -1;
@@ -77,10 +77,10 @@ TEST_F(RacingRun, RecordsRacesTheTargetGhostAndGetsItsStandingFromTheServer) {
 
     // One pose per 10 steps from the first step on, each where the car was then.
     const std::int32_t steps = player->fram;
-    ASSERT_EQ(PlayerCtrl::CarRecord.size(), static_cast<std::size_t>((steps + 9) / 10));
-    const engine::Vec3 first = PlayerCtrl::CarRecord.front();
+    ASSERT_EQ(PlayerCtrl::Run().CarRecord.size(), static_cast<std::size_t>((steps + 9) / 10));
+    const engine::Vec3 first = PlayerCtrl::Run().CarRecord.front();
     EXPECT_NEAR(first.y, Main().RacingSetting->Racing[0].Levels[0].StarPosY + 0.6f, 0.05f);
-    EXPECT_GT(PlayerCtrl::CarRecord.back().x, first.x + 50) << "the race covers the track";
+    EXPECT_GT(PlayerCtrl::Run().CarRecord.back().x, first.x + 50) << "the race covers the track";
     ASSERT_TRUE(Frames(1));
     EXPECT_EQ(Main().CurrGhostPlayer.Get(), nullptr) << "the ghost goes at the finish";
 
@@ -89,7 +89,7 @@ TEST_F(RacingRun, RecordsRacesTheTargetGhostAndGetsItsStandingFromTheServer) {
     const std::int64_t time = static_cast<std::int64_t>(std::lround(steps * kFrameSeconds * 100));
     SeveCtrl::MyRacingData& record = SeveCtrl::RacingRecord()[0][0];
     ASSERT_LT(time, record.Time) << "a first finish beats the never-finished time";
-    const std::vector<Tumbrax::AFrameDate> frames = GameMain::GetArray(PlayerCtrl::CarRecord);
+    const std::vector<Tumbrax::AFrameDate> frames = GameMain::GetArray(PlayerCtrl::Run().CarRecord);
     record.Pass = true;
     record.Time = time;
     record.CarID = player->ID;

@@ -93,7 +93,7 @@ TEST_F(SaveRestart, AFirstStartGivesTheFirstPlayDefaultsAndGoesStraightIntoTheFi
     EXPECT_EQ(Main().CurrLevel, 0);
     EXPECT_EQ(Main().CurrState, GameMain::GameState::Play);
     EXPECT_EQ(Main().MapPath, "AllMaps/Level/Units0/Level0/Map{0}");
-    EXPECT_FALSE(LevelMapCtrl::LevelMaps.empty());
+    EXPECT_FALSE(LevelMapCtrl::Run().LevelMaps.empty());
     EXPECT_NE(Main().CurrPlayer.Get(), nullptr);
 
     // The server takes the new nickname; its confirmation keeps it.

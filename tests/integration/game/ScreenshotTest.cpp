@@ -63,7 +63,7 @@ TEST_F(Screenshots, EndlessLevelAndRaceOnTwoPhonesInBothLanguages) {
     PostRun(EventKey::GAMESTAR, GameMain::GameMode::Racing, 0, 1);
     ASSERT_TRUE(RunUntilEvent(EventKey::SUCCESS, 6000));
     ASSERT_TRUE(
-        RecordCtrl::SeveRecord(RecordType::Target, 0, 1, 3, GameMain::GetArray(PlayerCtrl::CarRecord)));
+        RecordCtrl::SeveRecord(RecordType::Target, 0, 1, 3, GameMain::GetArray(PlayerCtrl::Run().CarRecord)));
     SeveCtrl::SeveInfo(GameInfo::LastCar, 0);
 
     struct Size {

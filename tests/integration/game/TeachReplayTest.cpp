@@ -28,15 +28,15 @@ TEST_F(TeachReplay, TheTeachingGhostReplaysTheRecordOverTheLevelAndReportsItsEnd
     // is in the ghost's list, and the replay starts.
     EventManager::PostEvent(EventKey::GAMEOVER);
     constexpr int kSamples = 30;
-    GhostPlayerCtrl::Record.clear();
+    GhostPlayerCtrl::Run().Record.clear();
     for (int i = 0; i < kSamples; ++i) {
-        GhostPlayerCtrl::Record.push_back({3.0f * static_cast<float>(i), 2.0f, i < 20 ? 0.0f : 90.0f});
+        GhostPlayerCtrl::Run().Record.push_back({3.0f * static_cast<float>(i), 2.0f, i < 20 ? 0.0f : 90.0f});
     }
     PostRun(EventKey::GAMESTAR, GameMain::GameMode::TeachVideo, 0, 3);
     EXPECT_EQ(Main().CurrState, GameMain::GameState::Play);
     EXPECT_EQ(Probe().Names(Probe().events().size() - 2),
               (std::vector<std::string>{"GAMESTAR", "PLAYERISLOAD"}));
-    EXPECT_EQ(LevelMapCtrl::LevelMaps.size(),
+    EXPECT_EQ(LevelMapCtrl::Run().LevelMaps.size(),
               static_cast<std::size_t>(Main().LevelSetting->Units[0].Levels[3].MapNum))
         << "the level's track is laid again for the replay";
     engine::GameObject* ghost = Main().CurrPlayer.Get();
@@ -52,8 +52,8 @@ TEST_F(TeachReplay, TheTeachingGhostReplaysTheRecordOverTheLevelAndReportsItsEnd
 
     // At its recorded speed: pose k is reached 10 k steps after the start.
     ASSERT_TRUE(RunUntil([&] { return replay->fram >= 100; }, 200));
-    EXPECT_NEAR(ghost->transform().Position().x, GhostPlayerCtrl::Record[10].x, 0.01f);
-    EXPECT_NEAR(ghost->transform().Position().y, GhostPlayerCtrl::Record[10].y, 0.01f);
+    EXPECT_NEAR(ghost->transform().Position().x, GhostPlayerCtrl::Run().Record[10].x, 0.01f);
+    EXPECT_NEAR(ghost->transform().Position().y, GhostPlayerCtrl::Run().Record[10].y, 0.01f);
 
     // The record runs out: five more samples' time, then the end of the video.
     // The ghost goes at the end of that frame: what it is like is read while the event is posted.

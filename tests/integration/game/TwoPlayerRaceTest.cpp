@@ -27,7 +27,7 @@ TEST_F(TwoPlayers, EachInstallationIsItsOwnPlayerAndOnePlayersRunIsTheOthersGhos
     auto* car = Main().CurrPlayer->GetComponent<PlayerCtrl>();
     const std::int32_t carId = car->ID;
     const std::int64_t time = std::llround(car->fram * kFrameSeconds * 100);
-    const std::vector<Tumbrax::AFrameDate> frames = GameMain::GetArray(PlayerCtrl::CarRecord);
+    const std::vector<Tumbrax::AFrameDate> frames = GameMain::GetArray(PlayerCtrl::Run().CarRecord);
     std::int32_t rank = -1;
     Probe().Watch([&](EventKey event, EventMessageArgs* a) {
         if (event == EventKey::GRADEBACK) {

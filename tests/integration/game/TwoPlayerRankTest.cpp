@@ -112,7 +112,8 @@ protected:
         bool answered = false;
         Probe().Watch(
             [&](EventKey event, EventMessageArgs*) { answered = answered || event == EventKey::GRADEBACK; });
-        Main().RacNetCtrl->SendRacRecord(1, 1, car->ID, time, GameMain::GetArray(PlayerCtrl::CarRecord));
+        Main().RacNetCtrl->SendRacRecord(1, 1, car->ID, time,
+                                         GameMain::GetArray(PlayerCtrl::Run().CarRecord));
         EXPECT_TRUE(WaitFor([&] { return answered; }, 10.0)) << "the server never took the run";
         Probe().Watch({});
         return time;

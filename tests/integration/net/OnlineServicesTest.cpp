@@ -1,4 +1,5 @@
 #include "OnlineEndpoints.h"
+#include "game/base/RunState.h"
 #include "game/data/CommonTool.h"
 #include "game/data/GameConst.h"
 #include "game/net/ICMgr.h"
@@ -53,7 +54,7 @@ protected:
         std::replace(name.begin(), name.end(), '/', '_');
         root = halvex_test::FreshTempDir("online_" + name);
         dataDir = root / "player";
-        OrvelBasic::Common::WebChannel::ForgetLoggedFailures();
+        RunState::Current().Reset();
         ASSERT_TRUE(CommonTool::InitMachineID(dataDir));
         endpoints = OnlineEndpoints::Start("", "", dataDir, GetParam());
         ASSERT_TRUE(endpoints && endpoints->Embedded() && endpoints->Available());

@@ -6,6 +6,7 @@
 #include "game/base/GameSetting.h"
 #include "game/base/LanguageSetting.h"
 #include "game/base/LevelSetting.h"
+#include "game/base/RunState.h"
 #include "game/base/Task.h"
 #include "game/core/GameMain.h"
 #include "game/data/SeveCtrl.h"
@@ -117,7 +118,7 @@ protected:
         engine::Input::Reset();
         store = engine::SettingsStore::InMemory();
         engine::SettingsStore::SetShared(store.get());
-        SeveCtrl::Unload();
+        RunState::Current().Reset();
         scene = std::make_unique<engine::Scene>();
         scene->MakeCurrent();
         loop = std::make_unique<engine::Loop>(*scene);
@@ -160,24 +161,19 @@ protected:
         main->RacingSetting = &racing;
         main->CurrMode = GameMain::GameMode::TeachVideo;
         main->Assets = &loader;
-        TaskCtrl::CurrTask = ATask{};
+        RunState::Current().Reset();
     }
 
     void TearDown() override {
         engine::Input::Reset();
         loop.reset();
         scene.reset();
-        SeveCtrl::Unload();
+        RunState::Current().Reset();
         GameMain::Ins = nullptr;
         holder.reset();
         engine::SettingsStore::SetShared(nullptr);
         store.reset();
-        PlayerCtrl::CarRecord.clear();
         PlayerCtrl::RangeACar = nullptr;
-        MapCtrl::StartIn = 0;
-        LevelMapCtrl::PlayerStartPosY = 0;
-        RacingMapCtrl::PlayerStartPosY = 0;
-        TaskCtrl::CurrTask = ATask{};
     }
 
     /// A car made in code: a 2 x 0.5 box body with two wheel circles, a bouncing body part and its
@@ -454,7 +450,7 @@ TEST_F(CarWorld, LandingTipsAndFlightTasksFollowTheTurnsAndTheFlight) {
     for (const Case& c : cases) {
         PlayerCtrl& car = MakeCar({0, 30});
         Frames(1);
-        TaskCtrl::CurrTask.TaskType = c.task;
+        TaskCtrl::Run().CurrTask.TaskType = c.task;
         car.fly = 100;
         car.m_Rig->SetPosition({100 + c.flight, 30});
         car.m_Rig->SetRotation(c.rotation);
@@ -476,9 +472,9 @@ TEST_F(CarWorld, TheCarIsPlacedByTheStartHeightOfTheMode) {
         GameMain::GameMode mode;
         float y;
     };
-    MapCtrl::StartIn = 2;
-    LevelMapCtrl::PlayerStartPosY = 7.5f;
-    RacingMapCtrl::PlayerStartPosY = 3.25f;
+    MapCtrl::Run().StartIn = 2;
+    LevelMapCtrl::Run().PlayerStartPosY = 7.5f;
+    RacingMapCtrl::Run().PlayerStartPosY = 3.25f;
     cars.Players[0].Position = {1.5f, 0.5f, 0};
     PlayerCtrl& car = MakeCar({0, 0});
     for (const Case& c :
@@ -504,14 +500,14 @@ TEST_F(CarWorld, ARacingRunSamplesThePoseEveryTenSteps) {
     car.m_Rig->SetDrag(0);
     car.m_Rig->SetVelocity({5, 0});
     Frames(25);
-    ASSERT_EQ(PlayerCtrl::CarRecord.size(), 3u);
+    ASSERT_EQ(PlayerCtrl::Run().CarRecord.size(), 3u);
     EXPECT_EQ(car.fram, 26) << "counted from its first step";
-    EXPECT_NEAR(PlayerCtrl::CarRecord[2].x - PlayerCtrl::CarRecord[1].x, 1.0f, 1e-3f)
+    EXPECT_NEAR(PlayerCtrl::Run().CarRecord[2].x - PlayerCtrl::Run().CarRecord[1].x, 1.0f, 1e-3f)
         << "10 steps at 5 units/s";
 
     main->CurrMode = GameMain::GameMode::Level;
     Frames(30);
-    EXPECT_EQ(PlayerCtrl::CarRecord.size(), 3u);
+    EXPECT_EQ(PlayerCtrl::Run().CarRecord.size(), 3u);
 }
 
 TEST_F(CarWorld, LandingBouncesTheBodyAndTheFinishShowsTheEffect) {
@@ -547,7 +543,7 @@ TEST_F(CarWorld, NoAllocationInStepsThatPostNothing) {
     main->CarSetting = &language->Setting[0].CarSetting;
     MakeGround(-50, 5000, 0);
     main->CurrMode = GameMain::GameMode::Racing;
-    RacingMapCtrl::PlayerStartPosY = 0.5f;
+    RacingMapCtrl::Run().PlayerStartPosY = 0.5f;
     auto tpl = engine::Assets::Load<engine::Template>("Player/Player0");
     ASSERT_TRUE(tpl);
     PlayerCtrl& car = *engine::Instantiate(*tpl->root())->GetComponent<PlayerCtrl>();
@@ -563,7 +559,7 @@ TEST_F(CarWorld, NoAllocationInStepsThatPostNothing) {
     }
     EXPECT_EQ(car.collNum, contacts);
     EXPECT_EQ(landed.count, 0);
-    EXPECT_GT(PlayerCtrl::CarRecord.size(), 10u);
+    EXPECT_GT(PlayerCtrl::Run().CarRecord.size(), 10u);
 
     // The counter does see allocations: a payload makes one.
     halvex_test::AllocationScope post;
@@ -1002,12 +998,12 @@ TEST_F(CarWorld, AGhostTouchesTheGroundButTheCarPassesThroughIt) {
     ASSERT_TRUE(language);
     main->CarSetting = &language->Setting[0].CarSetting;
     main->CurrMode = GameMain::GameMode::Level;
-    LevelMapCtrl::PlayerStartPosY = 3;
+    LevelMapCtrl::Run().PlayerStartPosY = 3;
     SetupCarLayers(*world);
     MakeGround(-50, 50, 0);
     // The ghost stands on the ground where the car comes down (its wheels reach 0.76 below it); it
     // starts 2 above its first sample and moves onto the second.
-    GhostPlayerCtrl::Record.assign(200, engine::Vec3{0, 0.7f, 0});
+    GhostPlayerCtrl::Run().Record.assign(200, engine::Vec3{0, 0.7f, 0});
     auto ghostTpl = engine::Assets::Load<engine::Template>(engine::Format(GameMain::GhostPlayerPath, 0));
     auto carTpl = engine::Assets::Load<engine::Template>(engine::Format(GameMain::PlayerPath, 0));
     ASSERT_TRUE(ghostTpl && carTpl);
@@ -1017,7 +1013,6 @@ TEST_F(CarWorld, AGhostTouchesTheGroundButTheCarPassesThroughIt) {
     EXPECT_EQ(ghost.collNum, 2) << "its two wheels on the ground, nothing with the car";
     EXPECT_EQ(car.collNum, 2) << "both wheels on the ground, nothing on the ghost";
     EXPECT_NEAR(car.m_Rig->position().y, ghost.transform().Position().y, 0.1f) << "side by side";
-    GhostPlayerCtrl::Record.clear();
 }
 
 // ---- AutoDriver ---------------------------------------------------------------------------------
@@ -1041,7 +1036,7 @@ TEST_F(CarWorld, TheAutoDriverDrivesFlipsAndLandsUprightWithEveryCar) {
     ASSERT_TRUE(language);
     main->CarSetting = &language->Setting[0].CarSetting;
     main->CurrMode = GameMain::GameMode::Level;
-    LevelMapCtrl::PlayerStartPosY = 1;
+    LevelMapCtrl::Run().PlayerStartPosY = 1;
     MakeTrack();
     for (std::size_t n = 0; n < main->CarSetting->Players.size(); ++n) {
         SCOPED_TRACE("car " + std::to_string(n));

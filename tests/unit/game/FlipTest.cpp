@@ -3,6 +3,7 @@
 #include "PropWorld.h"
 #include "game/base/EventManager.h"
 #include "game/base/EventMessageArgs.h"
+#include "game/base/RunState.h"
 #include "game/core/GameMain.h"
 #include "game/data/TaskCtrl.h"
 #include "game/world/RetateReduce.h"
@@ -116,8 +117,8 @@ protected:
         holder->SetActive(false);
         main = holder->AddComponent<GameMain>();
         GameMain::Ins = main;
-        TaskCtrl::CurrTask = {};
-        TaskCtrl::CurrTask.TaskType = TaskType::Rotate;
+        RunState::Current().Reset();
+        TaskCtrl::Run().CurrTask.TaskType = TaskType::Rotate;
 
         auto root = engine::RectTransform::CreateUIObject("Screen");
         flip = root->AddComponent<Flip>();
@@ -133,7 +134,7 @@ protected:
         loop.Frame(kFrame);
     }
     ~FlipScreen() override {
-        TaskCtrl::CurrTask = {};
+        RunState::Current().Reset();
         GameMain::Ins = nullptr;
     }
 
@@ -196,7 +197,7 @@ TEST_F(RotateAddTest, OnlyTurnTasksHearOfBankedTurns) {
     EventLog tasks({EventKey::TASK});
     for (TaskType type : {TaskType::Rotate, TaskType::Con_Rotate, TaskType::Add_Rotate, TaskType::Rng_Rotate,
                           TaskType::Grade, TaskType::Fly, TaskType::Rng_Fly, TaskType::Draw}) {
-        TaskCtrl::CurrTask.TaskType = type;
+        TaskCtrl::Run().CurrTask.TaskType = type;
         Flight(2);
         Frames(120);
         const bool turnTask = type == TaskType::Rotate || type == TaskType::Con_Rotate ||

@@ -4,6 +4,7 @@
 #include "game/base/CarSetting.h"
 #include "game/base/GameSetting.h"
 #include "game/base/LevelSetting.h"
+#include "game/base/RunState.h"
 #include "game/data/SeveCtrl.h"
 #include "protocol/Tumbrax.h"
 
@@ -118,7 +119,7 @@ protected:
         ASSERT_TRUE(SeveCtrl::Load());
     }
     void TearDown() override {
-        SeveCtrl::Unload();
+        RunState::Current().Reset();
         GameMain::NowSource = nullptr;
         GameMain::Ins = nullptr;
         holder.reset();

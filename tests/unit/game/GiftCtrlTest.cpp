@@ -29,13 +29,6 @@ using halvex_test::LevelScreens;
 
 class Gifts : public LevelScreens {
 protected:
-    void TearDown() override {
-        UI_Award::Task = TaskAward::Gold;
-        UI_Award::NumOrID = 0;
-        UI_Award::AwardLogoType = 0;
-        LevelScreens::TearDown();
-    }
-
     static void SetStars(std::int32_t units, const std::vector<std::int32_t>& stars) {
         for (std::size_t l = 0; l < stars.size(); ++l) {
             SeveCtrl::SeveLevel(units, static_cast<std::int32_t>(l), stars[l]);
@@ -159,9 +152,9 @@ TEST_F(Gifts, AnOpenedGiftPaysOnceAndShowsItsMarkAfterARestart) {
     EXPECT_TRUE(gc.GetPS[0]->activeSelf());
     EXPECT_FALSE(gc.GiftBtns[0]->gameObject().GetComponent<StarCtrl>()->isStart);
     ASSERT_NE(mgr->GetUIByPath("UI/UI_Award"), nullptr) << "the award pop-up shows the prize";
-    EXPECT_EQ(UI_Award::Task, TaskAward::Gold);
-    EXPECT_EQ(UI_Award::NumOrID, 50);
-    EXPECT_EQ(UI_Award::AwardLogoType, 2);
+    EXPECT_EQ(UI_Award::Run().Task, TaskAward::Gold);
+    EXPECT_EQ(UI_Award::Run().NumOrID, 50);
+    EXPECT_EQ(UI_Award::Run().AwardLogoType, 2);
 
     Reload();
     GiftCtrl& after = Make(0);

@@ -10,6 +10,7 @@
 #include "game/base/CarSetting.h"
 #include "game/base/GameSetting.h"
 #include "game/base/LevelSetting.h"
+#include "game/base/RunState.h"
 #include "game/core/GameMain.h"
 #include "game/data/SeveCtrl.h"
 #include "game/net/NetMgr.h"
@@ -76,7 +77,6 @@ struct LevelClockAndRanking {
         rank.reset();
         net.reset();
         GameMain::NowSource = nullptr;
-        SelectLevel::isClick = false;
     }
     LevelClockAndRanking(const LevelClockAndRanking&) = delete;
     LevelClockAndRanking& operator=(const LevelClockAndRanking&) = delete;
@@ -109,7 +109,7 @@ struct LevelWorld : LevelClockAndRanking {
         mgr.reset();
         main->RankConnect = nullptr;
         UninstallIdleGameMain(holder);
-        SeveCtrl::Unload();
+        RunState::Current().Reset();
         engine::SettingsStore::SetShared(nullptr);
     }
     LevelWorld(const LevelWorld&) = delete;

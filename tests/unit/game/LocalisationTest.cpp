@@ -1,5 +1,6 @@
 #include "UiTestKit.h"
 #include "game/base/Language.h"
+#include "game/base/RunState.h"
 #include "game/ui/LanguageCtrl.h"
 #include "game/ui/LanguageFontChange.h"
 
@@ -34,7 +35,7 @@ protected:
     }
     void TearDown() override {
         LanguageCtrl::DefaultFont = nullptr;
-        LanguageCtrl::CurrLanguage = Language::Chinese;
+        RunState::Current().Reset();
         UiScene::TearDown();
     }
 
@@ -70,7 +71,7 @@ TEST_F(LocalisationTest, TextTakesTheEntryOfTheRunsLanguageWithTheDefaultFontWhe
     };
     for (Case c : {Case{Language::English, "Start", 40, true}, Case{Language::Chinese, "开始", 36, false}}) {
         SCOPED_TRACE(c.text);
-        LanguageCtrl::CurrLanguage = c.language;
+        LanguageCtrl::Run().CurrLanguage = c.language;
         GameObject& g = Label();
         auto* ctrl = g.AddComponent<LanguageCtrl>();
         ctrl->Texts = {Entry("开始", 36), Entry("Start", 40)};
@@ -83,7 +84,7 @@ TEST_F(LocalisationTest, TextTakesTheEntryOfTheRunsLanguageWithTheDefaultFontWhe
 }
 
 TEST_F(LocalisationTest, OwnFontOfTheEntryWinsOverTheDefault) {
-    LanguageCtrl::CurrLanguage = Language::English;
+    LanguageCtrl::Run().CurrLanguage = Language::English;
     GameObject& g = Label();
     auto* ctrl = g.AddComponent<LanguageCtrl>();
     ctrl->Texts = {Entry("开始", 36), Entry("Start", 40, chinese)};
@@ -92,7 +93,7 @@ TEST_F(LocalisationTest, OwnFontOfTheEntryWinsOverTheDefault) {
 }
 
 TEST_F(LocalisationTest, PictureTakesTheSpriteOfTheRunsLanguage) {
-    LanguageCtrl::CurrLanguage = Language::English;
+    LanguageCtrl::Run().CurrLanguage = Language::English;
     GameObject& g = RectTransform::CreateUIChild(canvas->transform(), "Logo").gameObject();
     g.SetActive(false);
     auto* image = g.AddComponent<engine::Image>();
@@ -108,7 +109,7 @@ TEST_F(LocalisationTest, PictureTakesTheSpriteOfTheRunsLanguage) {
 }
 
 TEST_F(LocalisationTest, MissingEntryForTheLanguageLeavesTheElement) {
-    LanguageCtrl::CurrLanguage = Language::English;
+    LanguageCtrl::Run().CurrLanguage = Language::English;
     GameObject& g = Label(30);
     g.AddComponent<LanguageCtrl>()->Texts = {Entry("开始", 36)};
     g.SetActive(true);
@@ -131,7 +132,7 @@ TEST_F(LocalisationTest, AuthoringDefaultCopiesTheElementToBothLanguages) {
 }
 
 TEST_F(LocalisationTest, FontChangeKeepsTextAndAnyUnsetSize) {
-    LanguageCtrl::CurrLanguage = Language::English;
+    LanguageCtrl::Run().CurrLanguage = Language::English;
     struct Case {
         int size;
         bool withFont;

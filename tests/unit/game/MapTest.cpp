@@ -1,6 +1,7 @@
 #include "game/base/EndlessSetting.h"
 #include "game/base/EventManager.h"
 #include "game/base/LevelSetting.h"
+#include "game/base/RunState.h"
 #include "game/core/GameMain.h"
 #include "game/world/CarComponents.h"
 #include "game/world/LevelMapCtrl.h"
@@ -79,20 +80,16 @@ protected:
     void TearDown() override {
         ResetStreamer();
         MapCtrl::NowTicks = nullptr;
-        LevelMapCtrl::LevelMaps.clear();
-        LevelMapCtrl::Position = 0;
-        RacingMapCtrl::LevelMaps.clear();
-        RacingMapCtrl::Position = 0;
         GameMain::Ins = nullptr;
         engine::Assets::Reset();
         fs::remove_all(root);
     }
 
     static void ResetStreamer() {
+        // The pieces placed and pooled are objects of the scene: destroyed, then the state forgotten.
         MapCtrl::Recycle();
-        MapCtrl::pool.ClearAll();
-        MapCtrl::CurrDiff = MapCtrl::CurrOut = MapCtrl::StartIn = 0;
-        MapCtrl::CurrMap.Reset();
+        MapCtrl::Run().pool.ClearAll();
+        RunState::Current().Reset();
     }
 
     /// Writes piece `n` of endless step `step` with its codes, length and extra children.
@@ -127,7 +124,7 @@ protected:
 
     static std::vector<std::string> PlacedNames() {
         std::vector<std::string> names;
-        for (const auto& m : MapCtrl::CurrMaps) {
+        for (const auto& m : MapCtrl::Run().CurrMaps) {
             names.push_back(m->gameObject().name());
         }
         return names;
@@ -166,12 +163,12 @@ TEST_F(MapFixture, EveryPlacedPieceEntersNoHigherThanThePreviousLeaves) {
         AddStep(c.codes, std::numeric_limits<std::int32_t>::max(), c.mapLength);
         halvex_test::LogCapture log;
         MapCtrl::LoadStartMap(0);
-        ASSERT_FALSE(MapCtrl::CurrMaps.empty()) << c.what;
-        int prevOut = MapCtrl::CurrMaps.front()->Out;
-        float prevEnd = MapCtrl::CurrMaps.front()->Long;
+        ASSERT_FALSE(MapCtrl::Run().CurrMaps.empty()) << c.what;
+        int prevOut = MapCtrl::Run().CurrMaps.front()->Out;
+        float prevEnd = MapCtrl::Run().CurrMaps.front()->Long;
         std::size_t checked = 0;
-        for (std::size_t i = 1; i < MapCtrl::CurrMaps.size(); ++i, ++checked) {
-            const MapCtrl& p = *MapCtrl::CurrMaps[i];
+        for (std::size_t i = 1; i < MapCtrl::Run().CurrMaps.size(); ++i, ++checked) {
+            const MapCtrl& p = *MapCtrl::Run().CurrMaps[i];
             EXPECT_LE(p.In, prevOut) << c.what << " at piece " << i;
             EXPECT_FLOAT_EQ(p.transform().Position().x, prevEnd) << c.what;
             prevOut = p.Out;
@@ -179,10 +176,10 @@ TEST_F(MapFixture, EveryPlacedPieceEntersNoHigherThanThePreviousLeaves) {
         }
         for (int k = 0; k < 60; ++k) {
             scene.clock().time = 1.37 * k; // the tries are seeded from the game time
-            const MapCtrl* last = MapCtrl::CurrMaps.back().Get();
+            const MapCtrl* last = MapCtrl::Run().CurrMaps.back().Get();
             const int lastOut = last->Out;
             MapCtrl::GoNext(1);
-            const MapCtrl& p = *MapCtrl::CurrMaps.back();
+            const MapCtrl& p = *MapCtrl::Run().CurrMaps.back();
             EXPECT_LE(p.In, lastOut) << c.what << " step " << k;
             ++checked;
         }
@@ -212,22 +209,22 @@ TEST_F(MapFixture, SequenceUsesEveryPieceAboutEquallyOften) {
         scene.clock().time = 12.34;
         MapCtrl::GetMaps();
         std::map<std::int32_t, int> counts;
-        for (std::int32_t key : MapCtrl::Maps) {
+        for (std::int32_t key : MapCtrl::Run().Maps) {
             ++counts[key];
         }
         EXPECT_EQ(counts, c.counts) << c.mapNum << "/" << c.mapLength;
-        EXPECT_TRUE(MapCtrl::maps.empty());
+        EXPECT_TRUE(MapCtrl::Run().maps.empty());
     }
 }
 
 TEST_F(MapFixture, NoFittingPieceIsLoggedAndEndsTheSequence) {
     AddStep({{2, 2}, {3, 1}}, 1000, 6);
     halvex_test::LogCapture log;
-    MapCtrl::CurrOut = 0;
+    MapCtrl::Run().CurrOut = 0;
     EXPECT_EQ(MapCtrl::GetATrueMap(0, 1), 0);
-    EXPECT_TRUE(MapCtrl::Maps.empty());
+    EXPECT_TRUE(MapCtrl::Run().Maps.empty());
     MapCtrl::GetMaps(); // must return although nothing ever fits
-    EXPECT_TRUE(MapCtrl::Maps.empty());
+    EXPECT_TRUE(MapCtrl::Run().Maps.empty());
     const auto lines = log.TakeTexts();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "没有满足该出口条件的地图0"), lines.end());
 }
@@ -249,16 +246,17 @@ TEST_F(MapFixture, DifficultyStepAdvancesWithTheScoreAndTheLastNeverEnds) {
                                      {std::numeric_limits<std::int32_t>::max(), 2}};
     for (const auto& s : steps) {
         game->CurrGrade = s.grade;
-        const std::int32_t before = MapCtrl::CurrDiff;
+        const std::int32_t before = MapCtrl::Run().CurrDiff;
         MapCtrl::GoNext(1);
-        EXPECT_EQ(MapCtrl::CurrDiff, s.diff) << s.grade;
-        if (MapCtrl::CurrDiff != before) {
+        EXPECT_EQ(MapCtrl::Run().CurrDiff, s.diff) << s.grade;
+        if (MapCtrl::Run().CurrDiff != before) {
             EXPECT_EQ(game->MapPath, engine::Format("AllMaps/Endless/Map{0}/Map{{0}}", s.diff));
             // The sequence was rebuilt from the new step's folder, and the piece just placed is of it.
-            for (std::int32_t key : MapCtrl::Maps) {
+            for (std::int32_t key : MapCtrl::Run().Maps) {
                 EXPECT_EQ(key / MapCtrl::MapAdj, s.diff);
             }
-            EXPECT_EQ(MapCtrl::CurrMaps.back()->gameObject().name().substr(0, 1), std::to_string(s.diff));
+            EXPECT_EQ(MapCtrl::Run().CurrMaps.back()->gameObject().name().substr(0, 1),
+                      std::to_string(s.diff));
         }
     }
 }
@@ -267,15 +265,15 @@ TEST_F(MapFixture, PiecesFarBehindReturnToThePoolAndAreReused) {
     AddStep({{0, 0}, {0, 0}, {0, 0}}, 1000, 6);
     MapCtrl::LoadStartMap(0); // 1 + 5 placed
     MapCtrl::GoNext(12);      // 18 placed: nothing released yet
-    ASSERT_EQ(MapCtrl::CurrMaps.size(), 18u);
+    ASSERT_EQ(MapCtrl::Run().CurrMaps.size(), 18u);
     const auto names = PlacedNames();
     std::vector<engine::Ref<engine::GameObject>> oldest;
     for (int i = 0; i < 5; ++i) {
-        oldest.emplace_back(&MapCtrl::CurrMaps[static_cast<std::size_t>(i)]->gameObject());
+        oldest.emplace_back(&MapCtrl::Run().CurrMaps[static_cast<std::size_t>(i)]->gameObject());
     }
     MapCtrl::GoNext(1); // 19: the five oldest go back
-    EXPECT_EQ(MapCtrl::CurrMaps.size(), 14u);
-    EXPECT_EQ(MapCtrl::CurrInt, 19);
+    EXPECT_EQ(MapCtrl::Run().CurrMaps.size(), 14u);
+    EXPECT_EQ(MapCtrl::Run().CurrInt, 19);
     for (const auto& o : oldest) {
         ASSERT_TRUE(o);
         EXPECT_FALSE(o->activeSelf());
@@ -285,19 +283,19 @@ TEST_F(MapFixture, PiecesFarBehindReturnToThePoolAndAreReused) {
     }
     // Reset and start again: every piece comes from the pool, none is made anew.
     const std::size_t objects = PieceObjects();
-    MapCtrl::StartIn = 3;
+    MapCtrl::Run().StartIn = 3;
     MapCtrl::Recycle();
-    EXPECT_TRUE(MapCtrl::CurrMaps.empty());
-    EXPECT_EQ(MapCtrl::CurrInt, 0);
-    EXPECT_FLOAT_EQ(MapCtrl::Position, 0);
-    EXPECT_EQ(MapCtrl::StartIn, 3); // kept for the car's start height
+    EXPECT_TRUE(MapCtrl::Run().CurrMaps.empty());
+    EXPECT_EQ(MapCtrl::Run().CurrInt, 0);
+    EXPECT_FLOAT_EQ(MapCtrl::Run().Position, 0);
+    EXPECT_EQ(MapCtrl::Run().StartIn, 3); // kept for the car's start height
     for (const auto& child : game->MapParent->children()) {
         EXPECT_FALSE(child->activeSelf());
     }
     MapCtrl::LoadStartMap(0);
     MapCtrl::GoNext(12);
     EXPECT_EQ(PieceObjects(), objects);
-    EXPECT_FLOAT_EQ(MapCtrl::CurrMaps.front()->transform().Position().x, 0);
+    EXPECT_FLOAT_EQ(MapCtrl::Run().CurrMaps.front()->transform().Position().x, 0);
 }
 
 TEST_F(MapFixture, PiecesOfStepsLeftBehindLeaveThePool) {
@@ -307,7 +305,7 @@ TEST_F(MapFixture, PiecesOfStepsLeftBehindLeaveThePool) {
     const auto idle = [](std::int32_t step) {
         std::size_t n = 0;
         for (std::int32_t k = 0; k < 2; ++k) {
-            if (auto* p = MapCtrl::pool.FindPool(step * MapCtrl::MapAdj + k)) {
+            if (auto* p = MapCtrl::Run().pool.FindPool(step * MapCtrl::MapAdj + k)) {
                 n += p->IdleCount();
             }
         }
@@ -317,13 +315,13 @@ TEST_F(MapFixture, PiecesOfStepsLeftBehindLeaveThePool) {
     game->CurrGrade = 101;
     MapCtrl::GoNext(13); // 19 placed: the five oldest (step 0) go back
     MapCtrl::GoNext(5);  // 19 again: the rest of step 0 and the oldest of step 1 go back
-    ASSERT_EQ(MapCtrl::CurrDiff, 1);
+    ASSERT_EQ(MapCtrl::Run().CurrDiff, 1);
     const std::size_t first = idle(0);
     EXPECT_GT(first, 0u);
     EXPECT_EQ(idle(1), 4u);
     game->CurrGrade = 201;
     MapCtrl::GoNext(1); // step 2: step 1 is over, its idle pieces go
-    ASSERT_EQ(MapCtrl::CurrDiff, 2);
+    ASSERT_EQ(MapCtrl::Run().CurrDiff, 2);
     EXPECT_EQ(idle(1), 0u);
     const auto tmpl = engine::AssetType::Of<engine::Template>();
     EXPECT_FALSE(engine::Assets::IsCached(MapCtrl::PiecePath(MapCtrl::MapAdj), tmpl)); // nor its templates
@@ -363,14 +361,14 @@ TEST_F(MapFixture, TouchStreamsAheadOrEndsTheRun) {
         car->SetTag(c.carTag);
         MapCtrl::LoadStartMap(0);
         MapCtrl::GoNext(4); // 10 placed, CurrInt 10
-        MapCtrl& touched = *MapCtrl::CurrMaps[6];
+        MapCtrl& touched = *MapCtrl::Run().CurrMaps[6];
         touched.gameObject().SetTag(c.pieceTag);
         engine::Collider2D& ground = *touched.gameObject().AddComponent<engine::EdgeCollider2D>();
         engine::ComponentCallbacks::CollisionEnter(touched, engine::Collision2D(*body, ground, {}, {}));
         EXPECT_EQ(posted, c.events) << c.carTag << "/" << c.pieceTag;
-        EXPECT_EQ(MapCtrl::CurrMaps.size(), c.placedAfter) << c.carTag << "/" << c.pieceTag;
-        EXPECT_EQ(MapCtrl::StartIn, touched.In);
-        EXPECT_EQ(MapCtrl::CurrMap.Get(), &touched);
+        EXPECT_EQ(MapCtrl::Run().CurrMaps.size(), c.placedAfter) << c.carTag << "/" << c.pieceTag;
+        EXPECT_EQ(MapCtrl::Run().StartIn, touched.In);
+        EXPECT_EQ(MapCtrl::Run().CurrMap.Get(), &touched);
         touched.gameObject().SetTag("Map");
     }
     EventManager::UnRegisterEvent(EventKey::INITROTATE, onInit);
@@ -403,7 +401,7 @@ TEST_F(MapFixture, OptionalPropsFollowTheirOddsAndRepeatForTheSameClock) {
     endless.Endless.push_back({1, 1000, 1});
     for (int activation = 0; activation < 3; ++activation) {
         MapCtrl::LoadStartMap(0);
-        const engine::GameObject& piece = MapCtrl::CurrMaps.front()->gameObject();
+        const engine::GameObject& piece = MapCtrl::Run().CurrMaps.front()->gameObject();
         for (std::size_t i = 0; i < cases.size(); ++i) {
             EXPECT_EQ(piece.children()[i]->activeSelf(), cases[i].shown) << "odds " << cases[i].odds;
         }
@@ -421,21 +419,21 @@ TEST_F(MapFixture, ContinueResumesOnTheTouchedPieceOnlyInTheFirstStep) {
     };
     for (const Case& c : std::vector<Case>{{0, 3, ""}, {1, 4, "10000"}}) {
         ResetStreamer();
-        MapCtrl::CurrDiff = c.diff;
+        MapCtrl::Run().CurrDiff = c.diff;
         MapCtrl::LoadStartMap(0);
-        MapCtrl::CurrMap = MapCtrl::CurrMaps[c.touchedIndex];
-        MapCtrl::StartIn = MapCtrl::CurrMap->In; // as the touch left it
-        const std::string touched = MapCtrl::CurrMap->gameObject().name();
+        MapCtrl::Run().CurrMap = MapCtrl::Run().CurrMaps[c.touchedIndex];
+        MapCtrl::Run().StartIn = MapCtrl::Run().CurrMap->In; // as the touch left it
+        const std::string touched = MapCtrl::Run().CurrMap->gameObject().name();
         // The game controller's continue: recycle, then start from the number in CurrMap's name.
         MapCtrl::Recycle();
-        MapCtrl::LoadStartMap(std::stoi(MapCtrl::CurrMap->gameObject().name()));
-        const MapCtrl& first = *MapCtrl::CurrMaps.front();
+        MapCtrl::LoadStartMap(std::stoi(MapCtrl::Run().CurrMap->gameObject().name()));
+        const MapCtrl& first = *MapCtrl::Run().CurrMaps.front();
         EXPECT_EQ(first.gameObject().name(), c.resumedOn.empty() ? touched : c.resumedOn);
         EXPECT_FLOAT_EQ(first.transform().Position().x, 0);
         EXPECT_EQ(first.MyInt, 0);
         // The car is placed from StartIn: it must be the entry of the piece it restarts on, not
         // of the piece touched before (piece 0 of a later step enters lower than that one).
-        EXPECT_EQ(MapCtrl::StartIn, first.In) << "step " << c.diff;
+        EXPECT_EQ(MapCtrl::Run().StartIn, first.In) << "step " << c.diff;
     }
 }
 
@@ -443,7 +441,7 @@ TEST_F(MapFixture, MissingEndlessTemplateIsLoggedWithItsPath) {
     endless.Endless.push_back({2, 1000, 2});
     halvex_test::LogCapture log;
     MapCtrl::LoadStartMap(0);
-    EXPECT_TRUE(MapCtrl::CurrMaps.empty());
+    EXPECT_TRUE(MapCtrl::Run().CurrMaps.empty());
     bool named = false;
     for (const auto& line : log.TakeTexts()) {
         named = named || line.find("AllMaps/Endless/Map0/Map0") != std::string::npos;
@@ -462,23 +460,23 @@ TEST_F(MapFixture, LevelPiecesAreLaidEndToEndAndTornDown) {
     levels.Units = {{{}, {{3, 2}}}};
     game->MapPath = folder + "/Map{0}";
     LevelMapCtrl::LoadMap();
-    ASSERT_EQ(LevelMapCtrl::LevelMaps.size(), 3u);
+    ASSERT_EQ(LevelMapCtrl::Run().LevelMaps.size(), 3u);
     const std::vector<float> xs = {0, 30, 50};
     for (std::size_t i = 0; i < xs.size(); ++i) {
-        const engine::GameObject& p = *LevelMapCtrl::LevelMaps[i];
+        const engine::GameObject& p = *LevelMapCtrl::Run().LevelMaps[i];
         EXPECT_EQ(p.name(), std::to_string(i));
         EXPECT_TRUE(p.activeInHierarchy());
         EXPECT_EQ(p.transform().Position(), (engine::Vec3{xs[i], 0, 3})); // its own z kept
         EXPECT_EQ(p.parent(), game->MapParent.Get());
     }
-    EXPECT_FLOAT_EQ(LevelMapCtrl::Position, 100);
+    EXPECT_FLOAT_EQ(LevelMapCtrl::Run().Position, 100);
     LevelMapCtrl::LoadMap(); // without a teardown a second copy follows the first
-    ASSERT_EQ(LevelMapCtrl::LevelMaps.size(), 6u);
-    EXPECT_FLOAT_EQ(LevelMapCtrl::LevelMaps[3]->transform().Position().x, 100);
-    engine::Ref<engine::GameObject> first = LevelMapCtrl::LevelMaps[0];
+    ASSERT_EQ(LevelMapCtrl::Run().LevelMaps.size(), 6u);
+    EXPECT_FLOAT_EQ(LevelMapCtrl::Run().LevelMaps[3]->transform().Position().x, 100);
+    engine::Ref<engine::GameObject> first = LevelMapCtrl::Run().LevelMaps[0];
     LevelMapCtrl::DestoryMaps();
-    EXPECT_TRUE(LevelMapCtrl::LevelMaps.empty());
-    EXPECT_FLOAT_EQ(LevelMapCtrl::Position, 0);
+    EXPECT_TRUE(LevelMapCtrl::Run().LevelMaps.empty());
+    EXPECT_FLOAT_EQ(LevelMapCtrl::Run().Position, 0);
     loop.Frame(0.02);
     EXPECT_FALSE(first);
     EXPECT_TRUE(game->MapParent->children().empty());
@@ -494,7 +492,7 @@ TEST_F(MapFixture, MissingLevelPieceIsReportedAndEndsTheLoading) {
     game->MapPath = folder + "/Map{0}";
     halvex_test::LogCapture log;
     LevelMapCtrl::LoadMap();
-    EXPECT_EQ(LevelMapCtrl::LevelMaps.size(), 1u);
+    EXPECT_EQ(LevelMapCtrl::Run().LevelMaps.size(), 1u);
     const auto lines = log.TakeTexts();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "未找到地图：" + folder + "/Map1"), lines.end());
 }
@@ -513,7 +511,7 @@ TEST_F(MapFixture, CrashOnLevelAndRacingPiecesAndTheRacingParts) {
     game->MapPath = race + "/Map{0}";
     RacingMapCtrl::LoadMap();
     loop.Frame(0.02); // Start of the racing piece
-    engine::GameObject& racePiece = *RacingMapCtrl::LevelMaps[0];
+    engine::GameObject& racePiece = *RacingMapCtrl::Run().LevelMaps[0];
     EXPECT_TRUE(racePiece.children()[1]->activeSelf());
     EXPECT_FALSE(racePiece.children()[2]->activeSelf());
 
@@ -529,7 +527,7 @@ TEST_F(MapFixture, CrashOnLevelAndRacingPiecesAndTheRacingParts) {
         const char* carTag;
         std::vector<std::string> events;
     };
-    engine::GameObject& levelPiece = *LevelMapCtrl::LevelMaps[0];
+    engine::GameObject& levelPiece = *LevelMapCtrl::Run().LevelMaps[0];
     const std::vector<Case> cases = {
         {levelPiece.GetComponent<LevelMapCtrl>(), "Die", {"GAMEOVER"}},
         {racePiece.GetComponent<RacingMapCtrl>(), "Die", {"INITROTATE", "GAMEOVER"}},

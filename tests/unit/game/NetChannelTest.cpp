@@ -1,5 +1,6 @@
 #include "LogCapture.h"
 #include "LoopbackHttp.h"
+#include "game/base/RunState.h"
 #include "game/net/JsonMessage.h"
 #include "game/net/NetMgr.h"
 #include "game/net/WebChannel.h"
@@ -53,7 +54,7 @@ std::string Unmapped(std::string body) {
 
 class WebChannelTest : public ::testing::Test {
 protected:
-    void SetUp() override { WebChannel::ForgetLoggedFailures(); }
+    void SetUp() override { RunState::Current().Reset(); }
     WebChannel::Callback Record() {
         return [this](const std::string& erro, const Bytes* data) {
             deliveries.push_back(
@@ -278,7 +279,7 @@ protected:
                          });
     }
 
-    void SetUp() override { WebChannel::ForgetLoggedFailures(); }
+    void SetUp() override { RunState::Current().Reset(); }
 
     LoopbackHttp http;
     NetMgr net{http.Base() + "/gamestatic.asmx/GameStaticData"};

@@ -4,6 +4,7 @@
 #include "PropWorld.h"
 #include "game/base/CarSetting.h"
 #include "game/base/LevelSetting.h"
+#include "game/base/RunState.h"
 #include "game/common/AudioMgr.h"
 #include "game/data/SeveCtrl.h"
 #include "game/world/DynamicMapCtrl.h"
@@ -377,7 +378,7 @@ protected:
         main->RacingSetting = &racing;
     }
     void TearDown() override {
-        SeveCtrl::Unload();
+        RunState::Current().Reset();
         engine::SettingsStore::SetShared(nullptr);
     }
 

@@ -1,6 +1,7 @@
 #include "LogCapture.h"
 #include "NetTestDir.h"
 #include "game/base/EventManager.h"
+#include "game/base/RunState.h"
 #include "game/core/GameMain.h"
 #include "game/world/CarComponents.h"
 #include "game/world/GhostPlayerCtrl.h"
@@ -351,12 +352,12 @@ protected:
         loop.AddInputHook([] { engine::Assets::Update(); });
         assets = halvex_test::FreshTempDir("record_assets");
         engine::Assets::SetRoot(assets);
-        GhostPlayerCtrl::Record.clear();
+        RunState::Current().Reset();
         engine::Time::SetTimeScale(1);
     }
     void TearDown() override {
         engine::Assets::Reset();
-        GhostPlayerCtrl::Record.clear();
+        RunState::Current().Reset();
         std::error_code ec;
         fs::remove_all(assets, ec);
     }
@@ -420,7 +421,7 @@ TEST_F(TeachVideoLoad, HandsTheShippedRunOverInALaterFrame) {
 using Ghost = WorldScene;
 
 GhostPlayerCtrl* MakeGhost(std::int32_t z) {
-    GhostPlayerCtrl::startZPos = z;
+    GhostPlayerCtrl::Run().startZPos = z;
     return engine::GameObject::Create("ghost")->AddComponent<GhostPlayerCtrl>();
 }
 
@@ -429,7 +430,7 @@ float TurnOf(const engine::Transform& t) {
 }
 
 TEST_F(Ghost, ReplaysEachSegmentInTenStepsFromTwoUnitsAbove) {
-    GhostPlayerCtrl::Record = {{0, 0, 0}, {1, 0, 90}, {3, 2, 180}};
+    GhostPlayerCtrl::Run().Record = {{0, 0, 0}, {1, 0, 90}, {3, 2, 180}};
     GhostPlayerCtrl* ghost = MakeGhost(10);
     const engine::Transform& t = ghost->transform();
     struct Case {
@@ -458,7 +459,7 @@ TEST_F(Ghost, ReplaysEachSegmentInTenStepsFromTwoUnitsAbove) {
 }
 
 TEST_F(Ghost, OneSampleRunStaysAndEndsInItsSixtyFirstStep) {
-    GhostPlayerCtrl::Record = {{4, -1, 30}};
+    GhostPlayerCtrl::Run().Record = {{4, -1, 30}};
     engine::Ref<engine::GameObject> ghost(&MakeGhost(0)->gameObject());
     int overAtStep = 0;
     int step = 0;
@@ -481,7 +482,7 @@ TEST_F(Ghost, OneSampleRunStaysAndEndsInItsSixtyFirstStep) {
 }
 
 TEST_F(Ghost, GoesOnTheRunEventsAndAReviveStartsANewOneFromTheFirstSample) {
-    GhostPlayerCtrl::Record = {{0, 0, 0}, {5, 0, 0}};
+    GhostPlayerCtrl::Run().Record = {{0, 0, 0}, {5, 0, 0}};
     for (EventKey event : {EventKey::SUCCESS, EventKey::GAMEOVER, EventKey::REVIVE}) {
         engine::Ref<engine::GameObject> ghost(&MakeGhost(10)->gameObject());
         Step(4);
@@ -520,7 +521,7 @@ TEST_F(Ghost, CreatePlayerInstantiatesTheCarsTemplateAtItsDepth) {
             << R"({ "name": "Ghost", "components": [ { "type": "GhostPlayerCtrl", "fields": { "ID": )" << car
             << " } } ] }";
     }
-    GhostPlayerCtrl::Record = {{2, 3, 45}};
+    GhostPlayerCtrl::Run().Record = {{2, 3, 45}};
     struct Case {
         std::int32_t car, depth;
     };
@@ -530,7 +531,7 @@ TEST_F(Ghost, CreatePlayerInstantiatesTheCarsTemplateAtItsDepth) {
         auto* ghost = object->GetComponent<GhostPlayerCtrl>();
         ASSERT_NE(ghost, nullptr);
         EXPECT_EQ(ghost->ID, c.car);
-        EXPECT_EQ(GhostPlayerCtrl::startZPos, c.depth);
+        EXPECT_EQ(GhostPlayerCtrl::Run().startZPos, c.depth);
         EXPECT_EQ(object->transform().Position(), (engine::Vec3{2, 5, static_cast<float>(c.depth)}));
         EXPECT_NEAR(TurnOf(object->transform()), 45, 1e-3);
         ghost->Die(nullptr);
@@ -549,7 +550,7 @@ TEST_F(Ghost, ShippedGhostsFollowTheirRecordOnAPhysicsWorld) {
     world.SetGravity({0, -9.8f});
     SetupCarLayers(world);
     loop.AddPhysicsHook([&world](float dt) { world.Step(dt); });
-    GhostPlayerCtrl::Record = {{0, 1, 0}, {2, 1, 0}, {4, 1, 0}};
+    GhostPlayerCtrl::Run().Record = {{0, 1, 0}, {2, 1, 0}, {4, 1, 0}};
     int overs = 0;
     const EventHandler over =
         EventManager::RegisterEvent(EventKey::TEACHVIDEOOVER, [&](EventMessageArgs*) { ++overs; });
@@ -570,7 +571,7 @@ TEST_F(Ghost, ShippedGhostsFollowTheirRecordOnAPhysicsWorld) {
 }
 
 TEST_F(Ghost, FirstContactBouncesTheBodyAndContactsAreCounted) {
-    GhostPlayerCtrl::Record = {{0, 0, 0}};
+    GhostPlayerCtrl::Run().Record = {{0, 0, 0}};
     GhostPlayerCtrl* ghost = MakeGhost(10);
     engine::GameObject* body = engine::GameObject::Create("body");
     auto* wheel = body->AddComponent<WheelCtrl>();

@@ -14,6 +14,7 @@
 #include "game/base/GameSetting.h"
 #include "game/base/LanguageSetting.h"
 #include "game/base/LevelSetting.h"
+#include "game/base/RunState.h"
 #include "game/core/GameMain.h"
 #include "game/data/SeveCtrl.h"
 #include "game/screens/ScreenComponents.h"
@@ -84,7 +85,7 @@ inline GameMain& InstallIdleGameMain(std::unique_ptr<engine::GameObject>& holder
     main->LanguageSetting = languages;
     main->LevelSetting = &levels;
     main->RacingSetting = &racing;
-    OrvelBasic::UI::UIMain::s_gameMainSource = [] { return GameMain::Ins; };
+    OrvelBasic::UI::UIMain::s_gameMainSource = []() -> GameMain* { return GameMain::Ins; };
     return *main;
 }
 /// Undoes InstallIdleGameMain and destroys the controller.
@@ -94,11 +95,13 @@ inline void UninstallIdleGameMain(std::unique_ptr<engine::GameObject>& holder) {
     holder.reset();
 }
 
-/// A screen test's world. SetUp leaves the save unloaded so the test can size its tuning first
-/// (the save's tables follow it), then `ASSERT_TRUE(SeveCtrl::Load())`; TearDown unloads it.
+/// A screen test's world. SetUp starts from a fresh run state with the save unloaded so the test
+/// can size its tuning first (the save's tables follow it), then `ASSERT_TRUE(SeveCtrl::Load())`;
+/// TearDown forgets the run state again.
 class ScreenScene : public UiScene {
 protected:
     void SetUp() override {
+        RunState::Current().Reset();
         UiScene::SetUp();
         RegisterScreenComponents();
         store = engine::SettingsStore::InMemory();
@@ -121,7 +124,7 @@ protected:
         StopAds();
         GameMain::NowSource = nullptr;
         UninstallIdleGameMain(holder);
-        SeveCtrl::Unload();
+        RunState::Current().Reset();
         engine::SettingsStore::SetShared(nullptr);
         engine::Time::SetTimeScale(1);
         UiScene::TearDown();

@@ -60,10 +60,6 @@ protected:
         if (collected) {
             EventManager::UnRegisterEvent(EventKey::GOLDPS, *collected);
         }
-        LanguageCtrl::CurrLanguage = Language::Chinese;
-        UI_Award::Task = TaskAward::Gold;
-        UI_Award::NumOrID = 0;
-        UI_Award::AwardLogoType = 0;
         ScreenScene::TearDown();
         TaskCtrl::CradeAwardUI = nullptr;
     }
@@ -132,7 +128,7 @@ TEST_F(PopupScreens, AwardShowsEachKindOfPrize) {
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.task));
         SeveCtrl::PlayerCar()[2] = false;
-        LanguageCtrl::CurrLanguage = c.language;
+        LanguageCtrl::Run().CurrLanguage = c.language;
         UI_Award* award = OpenShown(c.task, c.num, 1);
         ASSERT_NE(award, nullptr);
         EXPECT_EQ(award->Num->text(), c.label);
@@ -152,7 +148,7 @@ TEST_F(PopupScreens, AwardShowsEachKindOfPrize) {
 
 TEST_F(PopupScreens, AwardLogoIsPickedByKindAndLanguageAndUnfoldsToFullWidth) {
     halvex_test::LogCapture log;
-    LanguageCtrl::CurrLanguage = Language::English;
+    LanguageCtrl::Run().CurrLanguage = Language::English;
     UI_Award* award = OpenShown(TaskAward::Gold, 10, 1);
     ASSERT_NE(award, nullptr);
     auto lines = log.TakeTexts();
@@ -175,16 +171,16 @@ TEST_F(PopupScreens, TaskPaymentOpensTheAwardThroughTheHook) {
     ASSERT_TRUE(TaskCtrl::CradeAwardUI);
     TaskCtrl::CradeAwardUI(TaskAward::Theme, 3, 1);
     EXPECT_TRUE(driver->IsOpen("UI/UI_Award"));
-    EXPECT_EQ(UI_Award::Task, TaskAward::Theme);
-    EXPECT_EQ(UI_Award::NumOrID, 3);
-    EXPECT_EQ(UI_Award::AwardLogoType, 1);
+    EXPECT_EQ(UI_Award::Run().Task, TaskAward::Theme);
+    EXPECT_EQ(UI_Award::Run().NumOrID, 3);
+    EXPECT_EQ(UI_Award::Run().AwardLogoType, 1);
 }
 
 TEST_F(PopupScreens, AwardWithoutScreenManagerLogsAndOpensNothing) {
     halvex_test::LogCapture log;
     main->UIMgr = nullptr;
     UI_Award::CradeAwardUI(TaskAward::Gold, 5, 0);
-    EXPECT_EQ(UI_Award::NumOrID, 5);
+    EXPECT_EQ(UI_Award::Run().NumOrID, 5);
     EXPECT_EQ(Award(), nullptr);
     EXPECT_FALSE(log.TakeTexts().empty());
     EXPECT_EQ(UI_Tip::Create("x"), nullptr);

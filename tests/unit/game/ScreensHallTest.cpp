@@ -118,10 +118,6 @@ protected:
         }
         ScreenScene::TearDown();
         TaskCtrl::Reset();
-        LanguageCtrl::CurrLanguage = Language::Chinese;
-        UI_Award::Task = TaskAward::Gold;
-        UI_Award::NumOrID = 0;
-        UI_Award::AwardLogoType = 0;
         TaskCtrl::CradeAwardUI = nullptr;
     }
 
@@ -334,11 +330,11 @@ TEST_F(HallScreens, GiftBoxGivesGoldWhenEveryCarAndThemeIsOwned) {
         const std::int32_t before = Gold();
         hall->second = 0;
         hall->OpenGift();
-        EXPECT_EQ(UI_Award::Task, TaskAward::Gold);
-        EXPECT_EQ(UI_Award::AwardLogoType, 0);
-        EXPECT_GE(UI_Award::NumOrID, game.MinGold);
-        EXPECT_LT(UI_Award::NumOrID, game.MaxGold);
-        EXPECT_EQ(Gold(), before + UI_Award::NumOrID);
+        EXPECT_EQ(UI_Award::Run().Task, TaskAward::Gold);
+        EXPECT_EQ(UI_Award::Run().AwardLogoType, 0);
+        EXPECT_GE(UI_Award::Run().NumOrID, game.MinGold);
+        EXPECT_LT(UI_Award::Run().NumOrID, game.MaxGold);
+        EXPECT_EQ(Gold(), before + UI_Award::Run().NumOrID);
         EXPECT_EQ(store->GetInt("Gold"), Gold());
         // The wait starts again from the full GiftTime.
         EXPECT_EQ(SeveCtrl::LastGetGiftTime(), now);
@@ -357,8 +353,8 @@ TEST_F(HallScreens, GiftBoxCarPrizeIsALotteryCarNotOwnedYetAndUnlocksTheShop) {
     ASSERT_TRUE(hall->ShopSuoObj->activeSelf());
     const std::int32_t gold = Gold();
     (void)driver->Press("btn_LiWu"); // opening restarts the wait: the button goes unclickable
-    EXPECT_EQ(UI_Award::Task, TaskAward::Car);
-    const std::int32_t car = UI_Award::NumOrID;
+    EXPECT_EQ(UI_Award::Run().Task, TaskAward::Car);
+    const std::int32_t car = UI_Award::Run().NumOrID;
     EXPECT_TRUE(car == 2 || car == 3) << car << ": car 0 is owned and car 1 is a task car";
     EXPECT_TRUE(SeveCtrl::PlayerCar()[static_cast<std::size_t>(car)]);
     EXPECT_EQ(store->GetInt("Player" + std::to_string(car)), 1);
@@ -396,8 +392,8 @@ TEST_F(HallScreens, TaskBarFillsThenPaysTheTaskAndShowsTheNext) {
     EXPECT_FALSE(hall->Mask->activeSelf());
     EXPECT_TRUE(hall->RenWuPS->IsPlaying());
     EXPECT_EQ(Gold(), 60) << "the task's 50 gold";
-    EXPECT_EQ(UI_Award::Task, TaskAward::Gold);
-    EXPECT_EQ(UI_Award::AwardLogoType, 1);
+    EXPECT_EQ(UI_Award::Run().Task, TaskAward::Gold);
+    EXPECT_EQ(UI_Award::Run().AwardLogoType, 1);
     EXPECT_TRUE(driver->IsOpen("UI/UI_Award"));
     EXPECT_EQ(hall->TaskContent->text(), "Score 500");
     EXPECT_EQ(hall->TaskNum->text(), "0/500");
@@ -620,7 +616,7 @@ TEST_F(HallScreens, AdvertisementNotLoadedShowsTheTipAndTriesAgain) {
 TEST_F(HallScreens, GrowingNumbersFitTheirBoxesAtTheirLongestInBothLanguages) {
     const std::string most = std::to_string(INT32_MAX);
     for (Language language : {Language::Chinese, Language::English}) {
-        LanguageCtrl::CurrLanguage = language;
+        LanguageCtrl::Run().CurrLanguage = language;
         mgr->CloseAll(true);
         Frames(1, 0.02);
         UI_Hall* hall = OpenHall();
@@ -631,7 +627,6 @@ TEST_F(HallScreens, GrowingNumbersFitTheirBoxesAtTheirLongestInBothLanguages) {
         EXPECT_TRUE(halvex_test::FitsItsBox(hall->MaxGrade.Get(), most));
         EXPECT_TRUE(halvex_test::FitsItsBox(hall->TaskNum.Get(), "99999/99999"));
     }
-    LanguageCtrl::CurrLanguage = Language::Chinese;
 }
 
 TEST_F(HallScreens, FirstVisitHintIsDrawnOverTheHall) {
@@ -641,7 +636,7 @@ TEST_F(HallScreens, FirstVisitHintIsDrawnOverTheHall) {
     ASSERT_TRUE(graphics) << error;
     auto* render = scene.AddService(std::make_unique<engine::RenderSystem>(scene, *graphics));
     engine::CanvasSystem::Of(scene);
-    LanguageCtrl::CurrLanguage = Language::English;
+    LanguageCtrl::Run().CurrLanguage = Language::English;
     SeveCtrl::SeveInfo(GameInfo::IsAgainGame, 0);
     UI_Hall* hall = OpenHall();
     ASSERT_NE(hall, nullptr);

@@ -9,6 +9,7 @@
 #include "game/base/GameSetting.h"
 #include "game/base/LanguageSetting.h"
 #include "game/base/LevelSetting.h"
+#include "game/base/RunState.h"
 #include "game/core/GameMain.h"
 #include "game/data/SeveCtrl.h"
 #include "game/screens/LevelPlayRules.h"
@@ -154,14 +155,13 @@ protected:
 
 TEST_F(LevelPlayScreen, TheKeyCountFitsItsBoxAtItsLongestInBothLanguages) {
     for (Language language : {Language::Chinese, Language::English}) {
-        LanguageCtrl::CurrLanguage = language;
+        LanguageCtrl::Run().CurrLanguage = language;
         mgr->CloseAll(true);
         Frames(1);
         UI_LevelPlay* screen = Open(0, 0);
         ASSERT_NE(screen, nullptr);
         EXPECT_TRUE(halvex_test::FitsItsBox(screen->TiLi.Get(), "999")) << static_cast<int>(language);
     }
-    LanguageCtrl::CurrLanguage = Language::Chinese;
 }
 
 TEST_F(LevelPlayScreen, PassRecordsProgressAndPaysTheFirstPassBonusOnce) {
@@ -212,7 +212,7 @@ TEST_F(LevelPlayScreen, PassRecordsProgressAndPaysTheFirstPassBonusOnce) {
 
 TEST_F(LevelPlayScreen, WorksWithTheControllerSourceGameMainInstalls) {
     // What GameMain::Awake installs; the screen itself no longer falls back to GameMain::Ins.
-    OrvelBasic::UI::UIMain::s_gameMainSource = [] { return GameMain::Ins; };
+    OrvelBasic::UI::UIMain::s_gameMainSource = []() -> GameMain* { return GameMain::Ins; };
     SeveCtrl::SeveInfoStr(GameInfoStr::MaxLevelPass, "1_2");
     SetKeys(4);
     UI_LevelPlay* screen = Open(1, 2);
@@ -671,8 +671,8 @@ TEST(LevelPlayPictures, PanelsInBothLanguagesAndThreeScreens) {
                 main->RacingSetting = &racing;
                 main->CurrUnits = 4;
                 main->CurrLevel = 2;
-                OrvelBasic::UI::UIMain::s_gameMainSource = [] { return GameMain::Ins; };
-                LanguageCtrl::CurrLanguage = language;
+                OrvelBasic::UI::UIMain::s_gameMainSource = []() -> GameMain* { return GameMain::Ins; };
+                LanguageCtrl::Run().CurrLanguage = language;
                 ASSERT_TRUE(SeveCtrl::Load());
                 SeveCtrl::SeveInfo(GameInfo::IsAgainGame, state == State::TeachFail ? 0 : 1);
                 SeveCtrl::SeveInfoStr(GameInfoStr::MaxLevelPass, "4_2");
@@ -720,13 +720,13 @@ TEST(LevelPlayPictures, PanelsInBothLanguagesAndThreeScreens) {
                 OrvelBasic::UI::UIMain::s_gameMainSource = nullptr;
                 GameMain::Ins = nullptr;
                 holder.reset();
-                SeveCtrl::Unload();
+                RunState::Current().Reset();
                 engine::SettingsStore::SetShared(nullptr);
                 app.reset();
             }
         }
     }
-    LanguageCtrl::CurrLanguage = Language::Chinese;
+    LanguageCtrl::Run().CurrLanguage = Language::Chinese;
 }
 
 } // namespace

@@ -82,7 +82,7 @@ protected:
 
 TEST_F(LevelSelect, KeyCountAndTimeFitTheirBoxesAtTheirLongestInBothLanguages) {
     for (Language language : {Language::Chinese, Language::English}) {
-        LanguageCtrl::CurrLanguage = language;
+        LanguageCtrl::Run().CurrLanguage = language;
         mgr->CloseAll(true);
         Frames(1);
         UI_Level* screen = Open();
@@ -91,7 +91,6 @@ TEST_F(LevelSelect, KeyCountAndTimeFitTheirBoxesAtTheirLongestInBothLanguages) {
         EXPECT_TRUE(halvex_test::FitsItsBox(screen->Key.Get(), "999/20"));
         EXPECT_TRUE(halvex_test::FitsItsBox(screen->AddKeyTime.Get(), "99:59"));
     }
-    LanguageCtrl::CurrLanguage = Language::Chinese;
 }
 
 TEST_F(LevelSelect, PagesShowEveryChapterAndOpenOnTheCurrentOne) {
@@ -426,7 +425,7 @@ protected:
         root->AddChild(std::move(mainObject));
         app->scene().Adopt(std::move(root));
 
-        LanguageCtrl::CurrLanguage = language;
+        LanguageCtrl::Run().CurrLanguage = language;
         std::string error;
         auto shipped = LevelSetting::LoadAsset(
             std::string(HALVEX_SOURCE_DIR) + "/assets/Setting/LevelSetting.json", error);
@@ -463,7 +462,7 @@ protected:
             world.mgr->CloseAll(true);
             Steps(*app, 1);
         }
-        LanguageCtrl::CurrLanguage = Language::Chinese;
+        LanguageCtrl::Run().CurrLanguage = Language::Chinese;
         app.reset();
     }
     static void Steps(engine::App& app, int n) {

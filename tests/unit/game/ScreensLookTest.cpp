@@ -55,7 +55,6 @@ protected:
             EventManager::UnRegisterEvent(key, handler);
         }
         ScreenScene::TearDown();
-        LevelMapCtrl::LevelMaps.clear();
     }
 
     bool Shown(const engine::Ref<engine::GameObject>& o) const { return o && o->activeSelf(); }
@@ -185,14 +184,14 @@ TEST_F(LookScreen, EndPanelButtonsLeaveTheReplay) {
         }
         posted.clear();
         auto piece = engine::GameObject::Create("MapPiece");
-        LevelMapCtrl::LevelMaps = {engine::Ref<engine::GameObject>(piece)};
+        LevelMapCtrl::Run().LevelMaps = {engine::Ref<engine::GameObject>(piece)};
         EventManager::PostEvent(EventKey::TEACHVIDEOOVER);
         engine::Time::SetTimeScale(0);
         const std::size_t lightHandlers = EventManager::HandlerCount(EventKey::LIGHTSTAR);
         ASSERT_TRUE(driver->Press(c.button));
         EXPECT_EQ(posted, c.events);
         EXPECT_EQ(engine::Time::TimeScale(), 1.0f);
-        EXPECT_EQ(LevelMapCtrl::LevelMaps.empty(), c.mapsGone);
+        EXPECT_EQ(LevelMapCtrl::Run().LevelMaps.empty(), c.mapsGone);
         Frames(1, 0.02);
         EXPECT_TRUE(driver->IsOpen(c.opens));
         EXPECT_FALSE(driver->IsOpen("UI/UI_Look"));
@@ -203,7 +202,7 @@ TEST_F(LookScreen, EndPanelButtonsLeaveTheReplay) {
         }
         mgr->CloseAll(true);
         Frames(1, 0.02);
-        LevelMapCtrl::LevelMaps.clear();
+        LevelMapCtrl::Run().LevelMaps.clear();
         look = nullptr;
     }
 }

@@ -22,7 +22,6 @@
 #include "game/core/GameMain.h"
 #include "game/data/CommonTool.h"
 #include "game/data/SeveCtrl.h"
-#include "game/data/TaskCtrl.h"
 #include "game/net/ICMgr.h"
 #include "game/net/IcTeskConfig.h"
 #include "game/net/IcTeskMessage.h"
@@ -155,7 +154,6 @@ protected:
         game.ADLoadFileTip = "广告未加载";
         ASSERT_TRUE(SeveCtrl::Load());
         SeveCtrl::SeveInfo(GameInfo::IsEndlessToo, 1);
-        TaskCtrl::CurrTask = ATask{};
         main->AudioMgr = AudioMgr::Create(&loader);
 
         // The ad network answers at once; its worker hands results over on the next frames. The
@@ -215,7 +213,6 @@ protected:
         ScreenScene::TearDown();
         rank.reset();
         net.reset();
-        TaskCtrl::CurrTask = ATask{};
         std::error_code ec;
         std::filesystem::remove_all(machineDir, ec);
         if (icObject) {
@@ -446,7 +443,7 @@ TEST_F(PlayScreen, ATimePickupFliesTheClockToTheLabelAndPops) {
 TEST_F(PlayScreen, GrowingNumbersFitTheirBoxesAtTheirLongestInBothLanguages) {
     const std::string most = std::to_string(INT32_MAX); // gold and grades are whole 32-bit numbers
     for (Language language : {Language::Chinese, Language::English}) {
-        LanguageCtrl::CurrLanguage = language;
+        LanguageCtrl::Run().CurrLanguage = language;
         UI_Play* play = Open();
         ASSERT_NE(play, nullptr);
         SCOPED_TRACE(static_cast<int>(language));
@@ -457,7 +454,6 @@ TEST_F(PlayScreen, GrowingNumbersFitTheirBoxesAtTheirLongestInBothLanguages) {
         EXPECT_TRUE(halvex_test::FitsItsBox(play->EarnGold.Get(), "+" + most));
         EXPECT_TRUE(halvex_test::FitsItsBox(play->BestGrade.Get(), most));
     }
-    LanguageCtrl::CurrLanguage = Language::Chinese;
 }
 
 TEST_F(PlayScreen, TipsByTypeAndTheirTwoSeconds) {

@@ -101,7 +101,6 @@ protected:
         ScreenScene::TearDown();
         IC::IcTesk::IcTeskMessage::Shutdown();
         std::filesystem::remove_all(machineDir);
-        GhostPlayerCtrl::Record.clear();
     }
 
     /// Opens a prompt, lets it slide in and waits until its advertisement is loaded.
@@ -305,12 +304,12 @@ TEST_F(AdPrompts, VideoPromptUnlocksTheTeachingRunAfterTheReward) {
     EXPECT_EQ(prompt->UIType(), OrvelBasic::UI::UIType::BannerUI);
     ASSERT_TRUE(driver->Press("btn_LookADS"));
     WatchToEnd([&] { return videosOver == 1; });
-    ASSERT_EQ(GhostPlayerCtrl::Record.size(), 2u);
-    EXPECT_NEAR(GhostPlayerCtrl::Record[0].x, 1.23f, 1e-5);
-    EXPECT_NEAR(GhostPlayerCtrl::Record[0].y, -5.67f, 1e-5);
-    EXPECT_NEAR(GhostPlayerCtrl::Record[0].z, 359.9f, 1e-4);
-    EXPECT_NEAR(GhostPlayerCtrl::Record[1].x, 2.5f, 1e-5);
-    EXPECT_NEAR(GhostPlayerCtrl::Record[1].z, 90.0f, 1e-4);
+    ASSERT_EQ(GhostPlayerCtrl::Run().Record.size(), 2u);
+    EXPECT_NEAR(GhostPlayerCtrl::Run().Record[0].x, 1.23f, 1e-5);
+    EXPECT_NEAR(GhostPlayerCtrl::Run().Record[0].y, -5.67f, 1e-5);
+    EXPECT_NEAR(GhostPlayerCtrl::Run().Record[0].z, 359.9f, 1e-4);
+    EXPECT_NEAR(GhostPlayerCtrl::Run().Record[1].x, 2.5f, 1e-5);
+    EXPECT_NEAR(GhostPlayerCtrl::Run().Record[1].z, 90.0f, 1e-4);
     EXPECT_TRUE(SeveCtrl::LookVideos()[1][2]);
     EXPECT_FALSE(SeveCtrl::LookVideos()[1][1]);
     EXPECT_EQ(main->AwardADNum, 1);
@@ -328,7 +327,7 @@ TEST_F(AdPrompts, VideoPromptWithoutFramesLogsAndUnlocksNothing) {
     };
     const Case cases[] = {{"empty file", 0, std::nullopt},
                           {"a run without frames", 1, std::vector<Tumbrax::AFrameDate>{}}};
-    GhostPlayerCtrl::Record = {{7, 7, 7}};
+    GhostPlayerCtrl::Run().Record = {{7, 7, 7}};
     auto* prompt = OpenLoaded<UI_ADVideo>("ADVideo");
     ASSERT_NE(prompt, nullptr);
     for (const Case& c : cases) {
@@ -343,7 +342,7 @@ TEST_F(AdPrompts, VideoPromptWithoutFramesLogsAndUnlocksNothing) {
         EXPECT_TRUE(std::find(lines.begin(), lines.end(), "137:读取失败!") != lines.end());
         EXPECT_FALSE(SeveCtrl::LookVideos()[0][static_cast<std::size_t>(c.level)]);
         EXPECT_EQ(videosOver, 0);
-        EXPECT_EQ(GhostPlayerCtrl::Record.size(), 1u) << "the replay list is left alone";
+        EXPECT_EQ(GhostPlayerCtrl::Run().Record.size(), 1u) << "the replay list is left alone";
         EXPECT_FALSE(prompt->Closing());
         EXPECT_TRUE(driver->IsOpen("UI/UI_ADVideo"));
     }

@@ -118,7 +118,6 @@ protected:
         }
         ScreenScene::TearDown();
         TaskCtrl::Reset();
-        LanguageCtrl::CurrLanguage = Language::Chinese;
     }
     UI_Shop* OpenShop() {
         mgr->CreateUIByPath("UI/UI_Shop", true);

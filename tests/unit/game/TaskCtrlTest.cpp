@@ -6,6 +6,7 @@
 #include "game/base/EventMessageArgs.h"
 #include "game/base/GameSetting.h"
 #include "game/base/LevelSetting.h"
+#include "game/base/RunState.h"
 #include "game/base/Task.h"
 #include "game/core/GameMain.h"
 #include "game/data/GradeQueue.h"
@@ -76,7 +77,7 @@ protected:
     void TearDown() override {
         TaskCtrl::Reset();
         TaskCtrl::CradeAwardUI = nullptr;
-        SeveCtrl::Unload();
+        RunState::Current().Reset();
         GameMain::Ins = nullptr;
         holder.reset();
         store.reset();
@@ -267,8 +268,8 @@ TEST_F(TaskWorld, TheWindowOfTheLastRunsSurvivesARestart) {
     EXPECT_EQ(Info(GameInfo::CurrLenght), 2);
 
     Restart();
-    ASSERT_TRUE(TaskCtrl::GradeQueue);
-    EXPECT_EQ(TaskCtrl::GradeQueue->queue, (std::deque<std::int32_t>{400, 300}));
+    ASSERT_TRUE(TaskCtrl::Run().GradeQueue);
+    EXPECT_EQ(TaskCtrl::Run().GradeQueue->queue, (std::deque<std::int32_t>{400, 300}));
     Post(200, true);
     Post(500, true);
     EXPECT_EQ(Info(GameInfo::TaskCom), 1000);
@@ -318,8 +319,8 @@ TEST_F(TaskWorld, PayingATaskGrantsItsAwardAndLoadsTheNext) {
         EXPECT_EQ(Info(GameInfo::CurrLenght), 0);
         EXPECT_EQ(store->GetInt("TaskInfo0", -1), 0);
         EXPECT_EQ(store->GetInt("TaskInfo1", -1), 0);
-        EXPECT_EQ(TaskCtrl::CurrTask.TaskID, 1);
-        EXPECT_EQ(TaskCtrl::CurrTask.TaskType, TaskType::Grade);
+        EXPECT_EQ(TaskCtrl::Run().CurrTask.TaskID, 1);
+        EXPECT_EQ(TaskCtrl::Run().CurrTask.TaskType, TaskType::Grade);
         EXPECT_EQ(EventManager::HandlerCount(EventKey::TASK), 1u);
         Post(100, true); // the next task progresses
         EXPECT_TRUE(main->CurrTaskIsOver);
@@ -330,9 +331,9 @@ TEST_F(TaskWorld, AfterTheLastTaskNothingProgresses) {
     Begin({MakeTask(TaskType::Grade, 100)});
     Post(150, true);
     TaskCtrl::Preform();
-    EXPECT_TRUE(TaskCtrl::IsFinish);
-    EXPECT_EQ(TaskCtrl::CurrTask.TaskNum, 0);
-    EXPECT_FALSE(TaskCtrl::GradeQueue);
+    EXPECT_TRUE(TaskCtrl::Run().IsFinish);
+    EXPECT_EQ(TaskCtrl::Run().CurrTask.TaskNum, 0);
+    EXPECT_FALSE(TaskCtrl::Run().GradeQueue);
     EXPECT_EQ(EventManager::HandlerCount(EventKey::TASK), 0u);
 
     Post(1000, true);
@@ -346,7 +347,7 @@ TEST_F(TaskWorld, AfterTheLastTaskNothingProgresses) {
     EXPECT_EQ(Info(GameInfo::Gold), 10);
 
     Restart();
-    EXPECT_TRUE(TaskCtrl::IsFinish);
+    EXPECT_TRUE(TaskCtrl::Run().IsFinish);
 }
 
 TEST_F(TaskWorld, ANewWindowDoesNotInheritTheLengthOfTheLastOne) {
@@ -363,7 +364,7 @@ TEST_F(TaskWorld, ANewWindowDoesNotInheritTheLengthOfTheLastOne) {
     Restart();
     Post(40, true);
     EXPECT_EQ(Info(GameInfo::TaskCom), 60);
-    EXPECT_EQ(TaskCtrl::GradeQueue->queue, (std::deque<std::int32_t>{20, 40}));
+    EXPECT_EQ(TaskCtrl::Run().GradeQueue->queue, (std::deque<std::int32_t>{20, 40}));
 }
 
 TEST_F(TaskWorld, PayingAPlainTaskClearsOnlyTheStoredWindow) {
@@ -375,12 +376,12 @@ TEST_F(TaskWorld, PayingAPlainTaskClearsOnlyTheStoredWindow) {
 }
 
 TEST_F(TaskWorld, ARunStartClearsTheTurnsGatheredInTheLastRun) {
-    TaskCtrl::RotateOrFlyNum = 7;
+    TaskCtrl::Run().RotateOrFlyNum = 7;
     TaskCtrl::SetCurrStageTaskIsOver(true);
-    EXPECT_EQ(TaskCtrl::RotateOrFlyNum, 7);
+    EXPECT_EQ(TaskCtrl::Run().RotateOrFlyNum, 7);
     TaskCtrl::SetCurrStageTaskIsOver(false);
     EXPECT_FALSE(TaskCtrl::CurrStageTaskIsOver());
-    EXPECT_EQ(TaskCtrl::RotateOrFlyNum, 0);
+    EXPECT_EQ(TaskCtrl::Run().RotateOrFlyNum, 0);
 }
 
 TEST(GradeQueue, KeepsTheNewestValuesUpToItsCapacity) {

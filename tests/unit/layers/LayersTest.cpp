@@ -1,6 +1,8 @@
 // The layers of src/, read from the #include lines: each folder may include only the layers below
 // it, and inside the game the bottom (bus, event keys, tuning records) stays below the subsystems and
-// the controller. A failure names the file, the include and the rule it breaks.
+// the controller, and the folders the controller uses below the world and the screens never include it
+// (which keeps the controller out of any include circle with them). A failure names the file, the
+// include and the rule it breaks.
 
 #include <gtest/gtest.h>
 
@@ -55,6 +57,18 @@ bool InGameBottom(std::string_view path) {
     return path.starts_with("game/base/");
 }
 
+/// The game's folders below the controller that it uses and that never reach back up: the stores
+/// and rules, the network, the screen manager and widgets, the ads, the shared tools. Only the
+/// world and the screens, which the controller drives and which drive it, include game/core.
+bool BelowTheController(std::string_view path) {
+    for (std::string_view folder : {"game/common/", "game/data/", "game/net/", "game/ui/", "game/ads/"}) {
+        if (path.starts_with(folder)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 /// Why `include` runs against the layers, or empty when it does not.
 std::string Breach(const Include& include) {
     const std::string from = LayerOf(include.file);
@@ -87,6 +101,10 @@ std::string Breach(const Include& include) {
     }
     if (InGameBottom(include.file) && to == "game" && !InGameBottom(include.target)) {
         return "the game's bottom (bus, keys, tuning) includes nothing above it";
+    }
+    if (BelowTheController(include.file) && include.target.starts_with("game/core/")) {
+        return "common, data, net, ui and ads lie below the controller and include nothing of game/core: "
+               "they reach it through game/base (GameControl, the bus, the run state)";
     }
     return {};
 }
@@ -143,6 +161,14 @@ TEST(Layers, TheRulesCatchWhatTheyAreFor) {
         {{"game/base/EventManager.cpp", "game/core/GameMain.h", true}, true},
         {{"game/base/CarSetting.cpp", "game/world/PlayerCtrl.h", true}, true},
         {{"game/core/GameMain.cpp", "game/world/PlayerCtrl.h", true}, false},
+        {{"game/core/GameMain.cpp", "game/data/SeveCtrl.h", true}, false},
+        {{"game/data/SeveCtrl.cpp", "game/core/GameMain.h", true}, true},
+        {{"game/data/TaskCtrl.cpp", "game/base/GameControl.h", true}, false},
+        {{"game/net/RacNetCtrl.cpp", "game/core/GameMain.h", true}, true},
+        {{"game/ui/UIMgr.cpp", "game/core/GameComponents.h", true}, true},
+        {{"game/ads/ADCenter.cpp", "game/core/GameMain.h", true}, true},
+        {{"game/common/AudioMgr.cpp", "game/core/GameMain.h", true}, true},
+        {{"game/screens/UI_Award.cpp", "game/core/GameMain.h", true}, false},
         {{"apps/game/GameApp.cpp", "server/GameServer.h", true}, false},
         {{"apps/game/GameApp.cpp", "SDL.h", false}, false},
         {{"tools/Thing.cpp", "vector", true}, true},

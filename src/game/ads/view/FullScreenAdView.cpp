@@ -89,7 +89,7 @@ engine::Text* Label(RectTransform& rt, int size, Color color,
 }
 
 bool Chinese() {
-    return LanguageCtrl::CurrLanguage == Language::Chinese;
+    return LanguageCtrl::Run().CurrLanguage == Language::Chinese;
 }
 
 } // namespace
