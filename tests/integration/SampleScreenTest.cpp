@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -31,7 +32,9 @@ using engine::Vec2;
 class SampleScreen : public ::testing::Test {
 protected:
     void Open(int w, int h) {
-        dir = std::filesystem::temp_directory_path() / ("halvex-ui-sample-" + std::to_string(w));
+        // CTest runs these cases side by side, so each process has its own folder.
+        dir = std::filesystem::temp_directory_path() /
+              ("halvex-ui-sample-" + std::to_string(::getpid()) + "-" + std::to_string(w));
         engine::AppOptions options;
         options.headless = true;
         options.windowWidth = w;
