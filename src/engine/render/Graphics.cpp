@@ -810,6 +810,40 @@ void Graphics::DrawTriangles(const Texture* texture, std::span<const Vertex> ver
     m_triangles += triangles;
 }
 
+void Graphics::FillPolygon(std::span<const Vertex> ring, std::span<const int> triangles, BlendMode blend) {
+    SDL_Surface* surface = m_hashing ? nullptr : SpanSurface();
+    // Rows only for a whole triangulation (a simple outline) within the band SDL could take; four
+    // corners may be a rectangle, which SDL fills with a rounding of its own.
+    bool rows = surface && ring.size() > 4 && triangles.size() == (ring.size() - 2) * 3 &&
+                (blend == BlendMode::Opaque || blend == BlendMode::Alpha);
+    for (std::size_t i = 0; rows && i < ring.size(); ++i) {
+        const Vec2 p = ring[i].position;
+        rows = p.x >= -kGuardBand && p.y >= -kGuardBand &&
+               p.x <= static_cast<float>(m_targetW) + kGuardBand &&
+               p.y <= static_cast<float>(m_targetH) + kGuardBand; // also false for NaN
+    }
+    if (!rows) {
+        DrawTriangles(nullptr, ring, triangles, blend);
+        return;
+    }
+    // Corners cut to whole pixels as SDL cuts them.
+    m_spanRing.resize(ring.size());
+    std::size_t top = 0, bottom = 0;
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        m_spanRing[i] = {static_cast<int>(ring[i].position.x), static_cast<int>(ring[i].position.y),
+                         ring[i].color};
+        top = ring[i].position.y < ring[top].position.y ? i : top;
+        bottom = ring[i].position.y > ring[bottom].position.y ? i : bottom;
+    }
+    SpanTarget target{static_cast<std::uint32_t*>(surface->pixels), surface->pitch / 4, surface->w,
+                      surface->h, SpanClip()};
+    FillPolygonSpans(target, m_spanRing, ring[top].color, m_spanRing[top].y, ring[bottom].color,
+                     m_spanRing[bottom].y,
+                     blend == BlendMode::Opaque ? TriangleBlend::None : TriangleBlend::Blend);
+    ++m_drawCalls;
+    m_triangles += static_cast<int>(triangles.size() / 3);
+}
+
 // ---- Spans drawn straight into the headless surface -------------------------------------------
 
 SDL_Surface* Graphics::SpanSurface() const {

@@ -3,6 +3,7 @@
 #include "engine/core/Math.h"
 #include "engine/render/NineSlice.h"
 #include "engine/render/Rect.h"
+#include "engine/render/SpanFill.h"
 #include "engine/render/TextLayout.h"
 
 #include <cstddef>
@@ -161,6 +162,12 @@ public:
     /// may lie far outside the target (they are cut to a band around it); bad indices are skipped.
     void DrawTriangles(const Texture* texture, std::span<const Vertex> vertices, std::span<const int> indices,
                        BlendMode blend = BlendMode::Alpha);
+    /// An untextured simple polygon, its corners `ring` in order (either winding), whose colour
+    /// changes with y only (one colour, or a vertical gradient between its topmost and bottommost
+    /// corners). `triangles` (three indices into `ring` each) cut it into triangles: drawn as
+    /// those where it cannot be filled row by row; the pixels are the same either way.
+    void FillPolygon(std::span<const Vertex> ring, std::span<const int> triangles,
+                     BlendMode blend = BlendMode::Alpha);
 
     // Text.
     /// Draws `text` in `box` as `settings` says (alignment in the box, wrapping at its width).
@@ -278,6 +285,7 @@ private:
 
     std::vector<Vertex> m_scratch;
     std::vector<int> m_scratchIdx;
+    std::vector<SpanVertex> m_spanRing;
     std::vector<Vertex> m_clipped;
     std::vector<int> m_clippedIdx;
     TextLayout m_layout;

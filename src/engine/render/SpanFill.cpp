@@ -153,6 +153,22 @@ inline std::uint32_t BlendGeneric(unsigned sa, unsigned sr, unsigned sg, unsigne
     return Pack(sa, sr, sg, sb);
 }
 
+/// One colour over the pixels lo..hi of a row, as the blend says.
+inline void FillRun(std::uint32_t* out, std::int64_t lo, std::int64_t hi, std::uint32_t p,
+                    TriangleBlend blend) {
+    if (blend == TriangleBlend::None) {
+        std::fill(out + lo, out + hi, p);
+    } else if (blend == TriangleBlend::Blend) {
+        for (std::int64_t x = lo; x < hi; ++x) {
+            out[x] = PixelAlpha(p, out[x]);
+        }
+    } else {
+        for (std::int64_t x = lo; x < hi; ++x) {
+            out[x] = BlendGeneric(A(p), R(p), G(p), B(p), out[x], blend);
+        }
+    }
+}
+
 /// One edge's limit on a row: the pixels x (from the row's start) with w + x * step + bias >= 0
 /// narrow [lo, hi).
 inline void Narrow(std::int64_t w, std::int64_t step, std::int64_t bias, std::int64_t& lo, std::int64_t& hi) {
@@ -454,19 +470,8 @@ void FillTriangleSpans(const SpanTarget& t, const SpanVertex& a, const SpanVerte
     if (!texture && blend == TriangleBlend::Blend && (c0.a & c1.a & c2.a) == 255) {
         blend = TriangleBlend::None;
     }
-    // One colour over a span of one row, as the blend says.
     auto spanOf = [blend](std::uint32_t* out, std::int64_t lo, std::int64_t hi, std::uint32_t p) {
-        if (blend == TriangleBlend::None) {
-            std::fill(out + lo, out + hi, p);
-        } else if (blend == TriangleBlend::Blend) {
-            for (std::int64_t x = lo; x < hi; ++x) {
-                out[x] = PixelAlpha(p, out[x]);
-            }
-        } else {
-            for (std::int64_t x = lo; x < hi; ++x) {
-                out[x] = BlendGeneric(A(p), R(p), G(p), B(p), out[x], blend);
-            }
-        }
+        FillRun(out, lo, hi, p, blend);
     };
 
     for (int y = y0; y < y1; ++y, row0 += sy0, row1 += sy1, row2 += sy2) {
@@ -535,6 +540,111 @@ void FillTriangleSpans(const SpanTarget& t, const SpanVertex& a, const SpanVerte
                 sa = sa * static_cast<unsigned>(ka.q) / 255u;
             }
             out[x] = BlendGeneric(sa, sr, sg, sb, out[x], blend);
+        }
+    }
+}
+
+namespace {
+
+/// A polygon edge that is not flat, top corner first, in doubled coordinates, and the first pixel
+/// at or right of its crossing of the current row (stepped row by row without dividing).
+struct PolygonEdge {
+    int top = 0, bottom = 0; // pixel rows y it crosses: top <= y < bottom
+    std::int64_t x = 0, y = 0, dx = 0, dy = 0;
+    RowStep first{0, 0, 1};
+};
+
+} // namespace
+
+void FillPolygonSpans(const SpanTarget& t, std::span<const SpanVertex> ring, Color32 top, int topY,
+                      Color32 bottom, int bottomY, TriangleBlend blend) {
+    const std::size_t n = ring.size();
+    if (n < 3 || t.clip.w <= 0 || t.clip.h <= 0) {
+        return;
+    }
+    // Doubled coordinates: corners on even numbers, pixel centres on odd ones, so no centre ever
+    // lies on a corner's row, and a centre on an edge is covered on left edges only (top-left rule).
+    std::vector<PolygonEdge> edges;
+    edges.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const SpanVertex& a = ring[i];
+        const SpanVertex& b = ring[(i + 1) % n];
+        if (a.y == b.y) {
+            continue; // a flat edge crosses no centre row
+        }
+        const bool down = b.y > a.y;
+        const SpanVertex& u = down ? a : b;
+        const SpanVertex& w = down ? b : a;
+        PolygonEdge e;
+        e.top = u.y;
+        e.bottom = w.y;
+        e.x = 2 * std::int64_t{u.x};
+        e.y = 2 * std::int64_t{u.y};
+        e.dx = 2 * (std::int64_t{w.x} - u.x);
+        e.dy = 2 * (std::int64_t{w.y} - u.y);
+        edges.push_back(e);
+    }
+    int rowsTop = t.clip.y + t.clip.h, rowsBottom = t.clip.y;
+    for (const PolygonEdge& e : edges) {
+        rowsTop = std::min(rowsTop, e.top);
+        rowsBottom = std::max(rowsBottom, e.bottom);
+    }
+    const int first = std::max(t.clip.y, rowsTop), last = std::min(t.clip.y + t.clip.h, rowsBottom);
+    if (first >= last) {
+        return;
+    }
+    std::sort(edges.begin(), edges.end(),
+              [](const PolygonEdge& a, const PolygonEdge& b) { return a.top < b.top; });
+    // An edge crosses row y's centre (2y + 1) at x + (2y + 1 - y) * dx / dy; the first pixel whose
+    // centre lies at or right of it is ceil((crossing - 1) / 2) = -floor((dy - N) / (2 dy)) with
+    // N = x * dy + (2y + 1 - y) * dx.
+    auto start = [](PolygonEdge& e, int row) {
+        std::int64_t num = e.x * e.dy + (2 * std::int64_t{row} + 1 - e.y) * e.dx;
+        e.first = RowStep(e.dy - num, -2 * e.dx, 2 * e.dy);
+    };
+    const std::int64_t span = 2 * (std::int64_t{bottomY} - topY);
+    const unsigned ct[4] = {top.a, top.r, top.g, top.b}, cb[4] = {bottom.a, bottom.r, bottom.g, bottom.b};
+    const bool flat = span <= 0 || top == bottom;
+    std::vector<PolygonEdge*> active;
+    std::vector<std::int64_t> crossings;
+    std::size_t next = 0;
+    const std::int64_t clipL = t.clip.x, clipR = std::int64_t{t.clip.x} + t.clip.w;
+    for (int y = first; y < last; ++y) {
+        active.erase(std::remove_if(active.begin(), active.end(),
+                                    [y](const PolygonEdge* e) { return e->bottom <= y; }),
+                     active.end());
+        for (; next < edges.size() && edges[next].top <= y; ++next) {
+            if (edges[next].bottom > y) {
+                start(edges[next], y);
+                active.push_back(&edges[next]);
+            }
+        }
+        crossings.clear();
+        for (PolygonEdge* e : active) {
+            crossings.push_back(-e->first.q);
+            e->first.Next();
+        }
+        std::sort(crossings.begin(), crossings.end());
+        std::uint32_t colour = Pack(top.a, top.r, top.g, top.b);
+        if (!flat) {
+            const std::int64_t k =
+                std::clamp<std::int64_t>(2 * std::int64_t{y} + 1 - 2 * std::int64_t{topY}, 0, span);
+            unsigned c[4];
+            for (int i = 0; i < 4; ++i) {
+                c[i] = static_cast<unsigned>((ct[i] * (span - k) + cb[i] * k) / span);
+            }
+            colour = Pack(c[0], c[1], c[2], c[3]);
+        }
+        // An opaque colour blended replaces the target.
+        const TriangleBlend rowBlend =
+            blend == TriangleBlend::Blend && (colour >> 24) == 255 ? TriangleBlend::None : blend;
+        std::uint32_t* out = t.pixels + static_cast<std::ptrdiff_t>(y) * t.pitch;
+        // Inside between the first and second crossing, the third and fourth, and so on.
+        for (std::size_t i = 0; i + 1 < crossings.size(); i += 2) {
+            const std::int64_t lo = std::max(crossings[i], clipL), hi = std::min(crossings[i + 1], clipR);
+            if (lo < hi) {
+                FillRun(out, lo, hi, colour, rowBlend);
+            }
         }
     }
 }
