@@ -333,16 +333,30 @@ void Graphics::ShowOnWindow() {
             return;
         }
         SDL_SetTextureScaleMode(m_windowFrame, SDL_ScaleModeLinear);
+        m_windowFrameNearest = false;
         SDL_SetTextureBlendMode(m_windowFrame, SDL_BLENDMODE_NONE);
         m_windowFrameW = w;
         m_windowFrameH = h;
     }
     SDL_UpdateTexture(m_windowFrame, nullptr, m_surface->pixels, m_surface->pitch);
-    SDL_SetRenderDrawColor(m_window, 0, 0, 0, 255);
-    SDL_RenderClear(m_window);
-    SDL_Rect dst{m_presentRect.x, m_presentRect.y, m_presentRect.w, m_presentRect.h};
-    SDL_RenderCopy(m_window, m_windowFrame, nullptr,
-                   m_presentRect.w > 0 && m_presentRect.h > 0 ? &dst : nullptr);
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(m_window, &outW, &outH);
+    const bool placed = m_presentRect.w > 0 && m_presentRect.h > 0;
+    const RectInt shown = placed ? m_presentRect : RectInt{0, 0, outW, outH};
+    // The rasteriser's cost is per pixel of the window: a frame shown at its own size samples each
+    // texel once (nearest gives the same picture as linear there), and one that covers the whole
+    // window leaves no bars to clear.
+    const bool oneToOne = shown.w == w && shown.h == h;
+    if (oneToOne != m_windowFrameNearest) {
+        SDL_SetTextureScaleMode(m_windowFrame, oneToOne ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+        m_windowFrameNearest = oneToOne;
+    }
+    if (shown.x > 0 || shown.y > 0 || shown.x + shown.w < outW || shown.y + shown.h < outH) {
+        SDL_SetRenderDrawColor(m_window, 0, 0, 0, 255);
+        SDL_RenderClear(m_window);
+    }
+    SDL_Rect dst{shown.x, shown.y, shown.w, shown.h};
+    SDL_RenderCopy(m_window, m_windowFrame, nullptr, &dst);
     if (!m_captureFile.empty()) {
         std::string error;
         std::filesystem::path file = std::move(m_captureFile);

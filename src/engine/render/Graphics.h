@@ -250,6 +250,7 @@ private:
     SDL_Renderer* m_window = nullptr;     // the window's renderer when drawing for it in software
     SDL_Texture* m_windowFrame = nullptr; // the surface's copy on the window's renderer
     int m_windowFrameW = 0, m_windowFrameH = 0;
+    bool m_windowFrameNearest = false; // sampled nearest: shown at its own size
     bool m_ownsRenderer = false;
     SDL_Texture* m_frame = nullptr; // null when the frame is the headless surface itself
     bool m_direct = false;          // headless, and the frame is the output surface
