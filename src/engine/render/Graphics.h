@@ -273,7 +273,7 @@ private:
     SDL_Texture* m_bloomGlow = nullptr;
     int m_bloomW = 0, m_bloomH = 0;
     std::vector<std::uint32_t> m_bloomPixels;
-    std::vector<float> m_bloomA, m_bloomB;
+    std::vector<float> m_bloomA, m_bloomB, m_bloomSums;
 
     void Mix(const void* data, std::size_t size);
     template <class T>

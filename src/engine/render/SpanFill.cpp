@@ -379,6 +379,17 @@ void AddStretchedLinear(const SpanTarget& t, const std::uint32_t* source, int so
     auto lanes = [](std::uint32_t p, int shift) {
         return (static_cast<std::uint64_t>((p >> (shift + 16)) & 255u) << 32) | ((p >> shift) & 255u);
     };
+    // The target pixels each source column starts (columns only grow along the row), so the parts
+    // of a row between black source columns are passed over whole.
+    std::vector<int> colStart(static_cast<std::size_t>(sourceW) + 1, to.w);
+    for (int x = to.w - 1; x >= 0; --x) {
+        colStart[static_cast<std::size_t>(cols[static_cast<std::size_t>(x)])] = x;
+    }
+    for (int c = sourceW - 1; c >= 0; --c) {
+        colStart[static_cast<std::size_t>(c)] =
+            std::min(colStart[static_cast<std::size_t>(c)], colStart[static_cast<std::size_t>(c) + 1]);
+    }
+    std::vector<unsigned char> lit(static_cast<std::size_t>(sourceW) + 1, 0);
     std::int64_t sumY = ay.start;
     for (int i = 0; i < to.h; ++i, sumY += ay.step) {
         bool padded = i < ay.leftPad || i > to.h - 1 - ay.rightPad;
@@ -390,7 +401,9 @@ void AddStretchedLinear(const SpanTarget& t, const std::uint32_t* source, int so
         const std::uint32_t* r1 = padded ? r0 : r0 + sourcePitch;
         std::uint32_t any = 0;
         for (int c = 0; c < sourceW; ++c) {
-            any |= (r0[c] | r1[c]) & 0xFFFFFFu;
+            const std::uint32_t colour = (r0[c] | r1[c]) & 0xFFFFFFu;
+            any |= colour;
+            lit[static_cast<std::size_t>(c)] = colour != 0;
             ag[static_cast<std::size_t>(c)] = lanes(r0[c], 8) * fh1 + lanes(r1[c], 8) * fh0;
             rb[static_cast<std::size_t>(c)] = lanes(r0[c], 0) * fh1 + lanes(r1[c], 0) * fh0;
         }
@@ -399,7 +412,11 @@ void AddStretchedLinear(const SpanTarget& t, const std::uint32_t* source, int so
         }
         std::uint32_t* out = t.pixels + static_cast<std::ptrdiff_t>(to.y + i) * t.pitch + to.x;
         for (int x = 0; x < to.w; ++x) {
-            std::size_t c = static_cast<std::size_t>(cols[static_cast<std::size_t>(x)]);
+            const auto c = static_cast<std::size_t>(cols[static_cast<std::size_t>(x)]);
+            if (!lit[c] && !lit[c + 1]) {
+                x = colStart[c + 1] - 1; // black on both sides until the next column
+                continue;
+            }
             std::uint64_t w0 = static_cast<std::uint64_t>(fracs[static_cast<std::size_t>(x)]),
                           w1 = kStretchOne - w0;
             // Both weights kept to the end (14 bits), as the scaler's SSE path does.
