@@ -1,8 +1,13 @@
 #include "engine/render/SpanFill.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace engine {
 
@@ -390,6 +395,21 @@ void AddStretchedLinear(const SpanTarget& t, const std::uint32_t* source, int so
             std::min(colStart[static_cast<std::size_t>(c)], colStart[static_cast<std::size_t>(c) + 1]);
     }
     std::vector<unsigned char> lit(static_cast<std::size_t>(sourceW) + 1, 0);
+#if defined(__SSE2__)
+    // An opaque glow (as bloom makes it) adds its colours unscaled: four channels a pixel in one
+    // register, the same products and shifts as below.
+    bool opaque = true;
+    for (int y = 0; y < sourceH && opaque; ++y) {
+        const std::uint32_t* r = source + static_cast<std::ptrdiff_t>(y) * sourcePitch;
+        for (int x = 0; x < sourceW; ++x) {
+            opaque = opaque && (r[x] >> 24) == 255u;
+        }
+    }
+    // Per source column its row blend as four 16-bit channels (b, g, r, a), one more zero past the end.
+    std::vector<std::uint64_t> blended(opaque ? static_cast<std::size_t>(sourceW) + 1 : 0, 0);
+#else
+    constexpr bool opaque = false;
+#endif
     std::int64_t sumY = ay.start;
     for (int i = 0; i < to.h; ++i, sumY += ay.step) {
         bool padded = i < ay.leftPad || i > to.h - 1 - ay.rightPad;
@@ -411,6 +431,36 @@ void AddStretchedLinear(const SpanTarget& t, const std::uint32_t* source, int so
             continue; // a row of black glow adds nothing
         }
         std::uint32_t* out = t.pixels + static_cast<std::ptrdiff_t>(to.y + i) * t.pitch + to.x;
+#if defined(__SSE2__)
+        if (opaque) {
+            for (int c = 0; c < sourceW; ++c) {
+                const std::uint64_t vag = ag[static_cast<std::size_t>(c)],
+                                    vrb = rb[static_cast<std::size_t>(c)];
+                blended[static_cast<std::size_t>(c)] = (vrb & 0xFFFFu) | ((vag & 0xFFFFu) << 16) |
+                                                       (((vrb >> 32) & 0xFFFFu) << 32) |
+                                                       (((vag >> 32) & 0xFFFFu) << 48);
+            }
+            const __m128i keepColour = _mm_set1_epi32(0x00FFFFFF);
+            for (int x = 0; x < to.w; ++x) {
+                const auto c = static_cast<std::size_t>(cols[static_cast<std::size_t>(x)]);
+                if (!lit[c] && !lit[c + 1]) {
+                    x = colStart[c + 1] - 1;
+                    continue;
+                }
+                const int w0 = fracs[static_cast<std::size_t>(x)], w1 = kStretchOne - w0;
+                // Pairs (left, right) of each channel times (w1, w0), summed: at most 255 * 128 * 128.
+                const __m128i pair =
+                    _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&blended[c])),
+                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&blended[c + 1])));
+                __m128i v = _mm_srli_epi32(_mm_madd_epi16(pair, _mm_set1_epi32(w1 | (w0 << 16))), 14);
+                v = _mm_packs_epi32(v, v);
+                v = _mm_and_si128(_mm_packus_epi16(v, v), keepColour);
+                const __m128i d = _mm_cvtsi32_si128(static_cast<int>(out[x]));
+                out[x] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_adds_epu8(d, v)));
+            }
+            continue;
+        }
+#endif
         for (int x = 0; x < to.w; ++x) {
             const auto c = static_cast<std::size_t>(cols[static_cast<std::size_t>(x)]);
             if (!lit[c] && !lit[c + 1]) {
