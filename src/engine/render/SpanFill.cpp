@@ -196,6 +196,12 @@ struct RowStep {
     RowStep(std::int64_t n, std::int64_t step_, std::int64_t divisor)
         : q(FloorDiv(n, divisor)), r(n - q * divisor), dq(FloorDiv(step_, divisor)), dr(step_ - dq * divisor),
           d(divisor), step(step_) {}
+    /// The quotient `q` at every step.
+    static RowStep Constant(std::int64_t q) {
+        RowStep s(0, 0, 1);
+        s.q = q;
+        return s;
+    }
     bool Flat() const { return step == 0; }
     /// How many steps from here (this one included) keep the quotient; at most `most`.
     std::int64_t Steady(std::int64_t most) const {
@@ -559,8 +565,13 @@ void FillTriangleSpans(const SpanTarget& t, const SpanVertex& a, const SpanVerte
         auto along = [&](std::int64_t k0, std::int64_t k1, std::int64_t k2, std::int64_t k = 0) {
             return RowStep(w0 * k0 + w1 * k1 + w2 * k2 + k * area, sx0 * k0 + sx1 * k1 + sx2 * k2, area);
         };
-        RowStep kr = along(c0.r, c1.r, c2.r), kg = along(c0.g, c1.g, c2.g), kb = along(c0.b, c1.b, c2.b),
-                ka = along(c0.a, c1.a, c2.a);
+        // A channel equal at the three corners is that value everywhere (the edge functions sum to
+        // the area): a glow's colour, say, while only its alpha fades.
+        auto channel = [&](std::uint8_t k0, std::uint8_t k1, std::uint8_t k2) {
+            return k0 == k1 && k1 == k2 ? RowStep::Constant(k0) : along(k0, k1, k2);
+        };
+        RowStep kr = channel(c0.r, c1.r, c2.r), kg = channel(c0.g, c1.g, c2.g),
+                kb = channel(c0.b, c1.b, c2.b), ka = channel(c0.a, c1.a, c2.a);
         if (!texture) {
             // Shaded colours change slowly along a row: each run of one colour is one span.
             // Where they change every pixel or two (a glow's edge), pixel by pixel is cheaper.
