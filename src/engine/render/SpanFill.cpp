@@ -437,6 +437,55 @@ void AddStretchedLinear(const SpanTarget& t, const std::uint32_t* source, int so
             continue; // a row of black glow adds nothing
         }
         std::uint32_t* out = t.pixels + static_cast<std::ptrdiff_t>(to.y + i) * t.pitch + to.x;
+        // The target pixels x in [from, end) (their columns' glow is not all black).
+        auto add = [&](int from, int end) {
+#if defined(__SSE2__)
+            if (opaque) {
+                const __m128i keepColour = _mm_set1_epi32(0x00FFFFFF);
+                for (int x = from; x < end; ++x) {
+                    const auto c = static_cast<std::size_t>(cols[static_cast<std::size_t>(x)]);
+                    // Pairs (left, right) of each channel times (w1, w0), summed: at most 255 * 128 * 128.
+                    const __m128i pair = _mm_unpacklo_epi16(
+                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&blended[c])),
+                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&blended[c + 1])));
+                    auto weighed = [&](int at) {
+                        const int w0 = fracs[static_cast<std::size_t>(at)], w1 = kStretchOne - w0;
+                        return _mm_srli_epi32(_mm_madd_epi16(pair, _mm_set1_epi32(w1 | (w0 << 16))), 14);
+                    };
+                    if (x + 3 < end && static_cast<std::size_t>(cols[static_cast<std::size_t>(x) + 3]) == c) {
+                        // Four target pixels between the same two columns (a quarter-size glow): at once.
+                        __m128i v = _mm_packus_epi16(_mm_packs_epi32(weighed(x), weighed(x + 1)),
+                                                     _mm_packs_epi32(weighed(x + 2), weighed(x + 3)));
+                        auto* at = reinterpret_cast<__m128i*>(out + x);
+                        _mm_storeu_si128(at,
+                                         _mm_adds_epu8(_mm_loadu_si128(at), _mm_and_si128(v, keepColour)));
+                        x += 3;
+                        continue;
+                    }
+                    __m128i v = weighed(x);
+                    v = _mm_packs_epi32(v, v);
+                    v = _mm_and_si128(_mm_packus_epi16(v, v), keepColour);
+                    const __m128i d = _mm_cvtsi32_si128(static_cast<int>(out[x]));
+                    out[x] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_adds_epu8(d, v)));
+                }
+                return;
+            }
+#endif
+            for (int x = from; x < end; ++x) {
+                const auto c = static_cast<std::size_t>(cols[static_cast<std::size_t>(x)]);
+                std::uint64_t w0 = static_cast<std::uint64_t>(fracs[static_cast<std::size_t>(x)]),
+                              w1 = kStretchOne - w0;
+                // Both weights kept to the end (14 bits), as the scaler's SSE path does.
+                std::uint64_t vag = ((ag[c] * w1 + ag[c + 1] * w0) >> 14) & kLanes;
+                std::uint64_t vrb = ((rb[c] * w1 + rb[c + 1] * w0) >> 14) & kLanes;
+                if ((vrb | (vag & 0xFFu)) == 0) {
+                    continue; // nothing to add
+                }
+                auto sa = static_cast<unsigned>(vag >> 32), sg = static_cast<unsigned>(vag & 255u);
+                auto sr = static_cast<unsigned>(vrb >> 32), sb = static_cast<unsigned>(vrb & 255u);
+                out[x] = BlendGeneric(sa, sr, sg, sb, out[x], TriangleBlend::Add);
+            }
+        };
 #if defined(__SSE2__)
         if (opaque) {
             for (int c = 0; c < sourceW; ++c) {
@@ -446,44 +495,24 @@ void AddStretchedLinear(const SpanTarget& t, const std::uint32_t* source, int so
                                                        (((vrb >> 32) & 0xFFFFu) << 32) |
                                                        (((vag >> 32) & 0xFFFFu) << 48);
             }
-            const __m128i keepColour = _mm_set1_epi32(0x00FFFFFF);
-            for (int x = 0; x < to.w; ++x) {
-                const auto c = static_cast<std::size_t>(cols[static_cast<std::size_t>(x)]);
-                if (!lit[c] && !lit[c + 1]) {
-                    x = colStart[c + 1] - 1;
-                    continue;
-                }
-                const int w0 = fracs[static_cast<std::size_t>(x)], w1 = kStretchOne - w0;
-                // Pairs (left, right) of each channel times (w1, w0), summed: at most 255 * 128 * 128.
-                const __m128i pair =
-                    _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&blended[c])),
-                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&blended[c + 1])));
-                __m128i v = _mm_srli_epi32(_mm_madd_epi16(pair, _mm_set1_epi32(w1 | (w0 << 16))), 14);
-                v = _mm_packs_epi32(v, v);
-                v = _mm_and_si128(_mm_packus_epi16(v, v), keepColour);
-                const __m128i d = _mm_cvtsi32_si128(static_cast<int>(out[x]));
-                out[x] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_adds_epu8(d, v)));
-            }
-            continue;
         }
 #endif
-        for (int x = 0; x < to.w; ++x) {
-            const auto c = static_cast<std::size_t>(cols[static_cast<std::size_t>(x)]);
-            if (!lit[c] && !lit[c + 1]) {
-                x = colStart[c + 1] - 1; // black on both sides until the next column
+        // A target pixel blends its column with the next: runs of columns with glow on either side
+        // are added whole, the black between them passed over.
+        for (int c = 0; c < sourceW;) {
+            auto near = [&](int k) {
+                return lit[static_cast<std::size_t>(k)] || lit[static_cast<std::size_t>(k) + 1];
+            };
+            if (!near(c)) {
+                ++c;
                 continue;
             }
-            std::uint64_t w0 = static_cast<std::uint64_t>(fracs[static_cast<std::size_t>(x)]),
-                          w1 = kStretchOne - w0;
-            // Both weights kept to the end (14 bits), as the scaler's SSE path does.
-            std::uint64_t vag = ((ag[c] * w1 + ag[c + 1] * w0) >> 14) & kLanes;
-            std::uint64_t vrb = ((rb[c] * w1 + rb[c + 1] * w0) >> 14) & kLanes;
-            if ((vrb | (vag & 0xFFu)) == 0) {
-                continue; // nothing to add
+            int end = c + 1;
+            while (end < sourceW && near(end)) {
+                ++end;
             }
-            auto sa = static_cast<unsigned>(vag >> 32), sg = static_cast<unsigned>(vag & 255u);
-            auto sr = static_cast<unsigned>(vrb >> 32), sb = static_cast<unsigned>(vrb & 255u);
-            out[x] = BlendGeneric(sa, sr, sg, sb, out[x], TriangleBlend::Add);
+            add(colStart[static_cast<std::size_t>(c)], colStart[static_cast<std::size_t>(end)]);
+            c = end;
         }
     }
 }
