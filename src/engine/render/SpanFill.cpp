@@ -158,6 +158,35 @@ inline std::uint32_t BlendGeneric(unsigned sa, unsigned sr, unsigned sg, unsigne
     return Pack(sa, sr, sg, sb);
 }
 
+/// `add`'s colours added to `d`'s, each cut at 255; `d`'s alpha kept (`add` has none).
+inline std::uint32_t AddClamped(std::uint32_t d, std::uint32_t add) {
+#if defined(__SSE2__)
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(
+        _mm_adds_epu8(_mm_cvtsi32_si128(static_cast<int>(d)), _mm_cvtsi32_si128(static_cast<int>(add)))));
+#else
+    return Pack(A(d), std::min(255u, R(add) + R(d)), std::min(255u, G(add) + G(d)),
+                std::min(255u, B(add) + B(d)));
+#endif
+}
+
+/// The colour r, g, b premultiplied by each alpha 0..255 as an additive blend premultiplies it,
+/// without alpha; the last colour's table is kept, as a glow's triangles share one colour.
+const std::uint32_t* PremultipliedRamp(unsigned r, unsigned g, unsigned b) {
+    struct Ramp {
+        std::uint32_t colour = 0xFFFFFFFFu; // none yet
+        std::uint32_t by[256];
+    };
+    thread_local Ramp ramp;
+    const std::uint32_t colour = Pack(0, r, g, b);
+    if (ramp.colour != colour) {
+        for (unsigned a = 0; a < 256; ++a) {
+            ramp.by[a] = a < 255 ? Pack(0, r * a / 255u, g * a / 255u, b * a / 255u) : colour;
+        }
+        ramp.colour = colour;
+    }
+    return ramp.by;
+}
+
 /// One colour over the pixels lo..hi of a row, as the blend says.
 inline void FillRun(std::uint32_t* out, std::int64_t lo, std::int64_t hi, std::uint32_t p,
                     TriangleBlend blend) {
@@ -551,6 +580,11 @@ void FillTriangleSpans(const SpanTarget& t, const SpanVertex& a, const SpanVerte
 
     const Color32 c0 = a.color, c1 = b.color, c2 = c.color;
     const bool uniform = c0 == c1 && c1 == c2;
+    // A glow: one colour added with a fading alpha. Each alpha's premultiplied colour comes from a
+    // table, so a pixel costs a look-up and a saturating add.
+    const bool fadingAdd = !texture && !uniform && blend == TriangleBlend::Add && c0.r == c1.r &&
+                           c1.r == c2.r && c0.g == c1.g && c1.g == c2.g && c0.b == c1.b && c1.b == c2.b;
+    const std::uint32_t* ramp = fadingAdd ? PremultipliedRamp(c0.r, c0.g, c0.b) : nullptr;
     // Texels: the corners' texels, those on the far side of the texel box moved one in, as SDL does
     // so that the interpolation never reaches past the last texel it covers.
     std::int64_t u0 = a.u, u1 = b.u, u2 = c.u, v0 = a.v, v1 = b.v, v2 = c.v;
@@ -601,6 +635,12 @@ void FillTriangleSpans(const SpanTarget& t, const SpanVertex& a, const SpanVerte
         };
         RowStep kr = channel(c0.r, c1.r, c2.r), kg = channel(c0.g, c1.g, c2.g),
                 kb = channel(c0.b, c1.b, c2.b), ka = channel(c0.a, c1.a, c2.a);
+        if (fadingAdd) {
+            for (std::int64_t x = lo; x < hi; ++x, ka.Next()) {
+                out[x] = AddClamped(out[x], ramp[std::clamp<std::int64_t>(ka.q, 0, 255)]);
+            }
+            continue;
+        }
         if (!texture) {
             // Shaded colours change slowly along a row: each run of one colour is one span.
             // Where they change every pixel or two (a glow's edge), pixel by pixel is cheaper.
