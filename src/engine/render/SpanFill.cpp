@@ -68,6 +68,18 @@ inline std::uint32_t PixelAlpha(std::uint32_t s, std::uint32_t d) {
                 ((G(s) * a) >> 8) + ((G(d) * n) >> 8), ((B(s) * a) >> 8) + ((B(d) * n) >> 8));
 }
 
+/// Each channel of `d` times `n` (0..255), shifted down 8 bits: PixelAlpha's target part, two
+/// channels a multiply (no product reaches the next channel).
+inline std::uint32_t KeepShifted(std::uint32_t d, unsigned n) {
+    return ((((d & 0x00FF00FFu) * n) >> 8) & 0x00FF00FFu) | ((((d >> 8) & 0x00FF00FFu) * n) & 0xFF00FF00u);
+}
+
+/// PixelAlpha's source part for a source of alpha 1..254: each channel times its alpha, shifted.
+inline std::uint32_t SourceShifted(std::uint32_t s) {
+    const unsigned a = A(s);
+    return Pack((a * 255u) >> 8, (R(s) * a) >> 8, (G(s) * a) >> 8, (B(s) * a) >> 8);
+}
+
 /// SDL's generated blend: the modulated source premultiplied by its alpha, over the target.
 inline std::uint32_t ModulateBlend(std::uint32_t s, std::uint32_t d, const SpanColor& c) {
     unsigned a = A(s), r = R(s), g = G(s), b = B(s);
@@ -187,14 +199,40 @@ const std::uint32_t* PremultipliedRamp(unsigned r, unsigned g, unsigned b) {
     return ramp.by;
 }
 
+/// PixelAlpha's source part of r, g, b at each alpha 0..255 (255: the colour itself); the last
+/// colour's table is kept, as a fading outline's triangles share one colour.
+const std::uint32_t* SourceRamp(unsigned r, unsigned g, unsigned b) {
+    struct Ramp {
+        std::uint32_t colour = 0; // alpha 0: none yet
+        std::uint32_t by[256];
+    };
+    thread_local Ramp ramp;
+    const std::uint32_t colour = Pack(255, r, g, b);
+    if (ramp.colour != colour) {
+        for (unsigned a = 0; a < 255; ++a) {
+            ramp.by[a] = SourceShifted(Pack(a, r, g, b));
+        }
+        ramp.by[255] = colour;
+        ramp.colour = colour;
+    }
+    return ramp.by;
+}
+
 /// One colour over the pixels lo..hi of a row, as the blend says.
 inline void FillRun(std::uint32_t* out, std::int64_t lo, std::int64_t hi, std::uint32_t p,
                     TriangleBlend blend) {
     if (blend == TriangleBlend::None) {
         std::fill(out + lo, out + hi, p);
     } else if (blend == TriangleBlend::Blend) {
-        for (std::int64_t x = lo; x < hi; ++x) {
-            out[x] = PixelAlpha(p, out[x]);
+        // PixelAlpha with its source part worked out once for the run.
+        const unsigned a = A(p);
+        if (a == 255) {
+            std::fill(out + lo, out + hi, p);
+        } else if (a > 0) {
+            const std::uint32_t source = SourceShifted(p);
+            for (std::int64_t x = lo; x < hi; ++x) {
+                out[x] = source + KeepShifted(out[x], 255u - a);
+            }
         }
     } else {
         for (std::int64_t x = lo; x < hi; ++x) {
@@ -582,9 +620,13 @@ void FillTriangleSpans(const SpanTarget& t, const SpanVertex& a, const SpanVerte
     const bool uniform = c0 == c1 && c1 == c2;
     // A glow: one colour added with a fading alpha. Each alpha's premultiplied colour comes from a
     // table, so a pixel costs a look-up and a saturating add.
-    const bool fadingAdd = !texture && !uniform && blend == TriangleBlend::Add && c0.r == c1.r &&
-                           c1.r == c2.r && c0.g == c1.g && c1.g == c2.g && c0.b == c1.b && c1.b == c2.b;
-    const std::uint32_t* ramp = fadingAdd ? PremultipliedRamp(c0.r, c0.g, c0.b) : nullptr;
+    const bool fading = !texture && !uniform && c0.r == c1.r && c1.r == c2.r && c0.g == c1.g &&
+                        c1.g == c2.g && c0.b == c1.b && c1.b == c2.b;
+    const bool fadingAdd = fading && blend == TriangleBlend::Add;
+    const bool fadingBlend = fading && blend == TriangleBlend::Blend;
+    const std::uint32_t* ramp = fadingAdd     ? PremultipliedRamp(c0.r, c0.g, c0.b)
+                                : fadingBlend ? SourceRamp(c0.r, c0.g, c0.b)
+                                              : nullptr;
     // Texels: the corners' texels, those on the far side of the texel box moved one in, as SDL does
     // so that the interpolation never reaches past the last texel it covers.
     std::int64_t u0 = a.u, u1 = b.u, u2 = c.u, v0 = a.v, v1 = b.v, v2 = c.v;
@@ -638,6 +680,17 @@ void FillTriangleSpans(const SpanTarget& t, const SpanVertex& a, const SpanVerte
         if (fadingAdd) {
             for (std::int64_t x = lo; x < hi; ++x, ka.Next()) {
                 out[x] = AddClamped(out[x], ramp[std::clamp<std::int64_t>(ka.q, 0, 255)]);
+            }
+            continue;
+        }
+        if (fadingBlend) {
+            for (std::int64_t x = lo; x < hi; ++x, ka.Next()) {
+                const auto alpha = static_cast<unsigned>(std::clamp<std::int64_t>(ka.q, 0, 255));
+                if (alpha == 255) {
+                    out[x] = ramp[255];
+                } else if (alpha > 0) {
+                    out[x] = ramp[alpha] + KeepShifted(out[x], 255u - alpha);
+                }
             }
             continue;
         }
