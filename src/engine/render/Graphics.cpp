@@ -327,7 +327,7 @@ void Graphics::ShowOnWindow() {
     }
     if (!m_windowFrame) {
         m_windowFrame =
-            SDL_CreateTexture(m_window, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+            SDL_CreateTexture(m_window, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, w, h);
         if (!m_windowFrame) {
             Log::Error(std::string("cannot make the window's frame texture: ") + SDL_GetError());
             return;
@@ -338,7 +338,26 @@ void Graphics::ShowOnWindow() {
         m_windowFrameW = w;
         m_windowFrameH = h;
     }
-    SDL_UpdateTexture(m_windowFrame, nullptr, m_surface->pixels, m_surface->pitch);
+    // A software GL stores textures as bytes in R, G, B, A order and would reorder ours one pixel
+    // at a time; the copy into its upload buffer swaps red and blue on the way, four pixels a step.
+    void* upload = nullptr;
+    int uploadPitch = 0;
+    if (SDL_LockTexture(m_windowFrame, nullptr, &upload, &uploadPitch) != 0) {
+        Log::Error(std::string("cannot fill the window's frame texture: ") + SDL_GetError());
+        return;
+    }
+    for (int y = 0; y < h; ++y) {
+        const auto* from =
+            reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(m_surface->pixels) +
+                                                   static_cast<std::ptrdiff_t>(y) * m_surface->pitch);
+        auto* to = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(upload) +
+                                                    static_cast<std::ptrdiff_t>(y) * uploadPitch);
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t p = from[x];
+            to[x] = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+        }
+    }
+    SDL_UnlockTexture(m_windowFrame);
     int outW = 0, outH = 0;
     SDL_GetRendererOutputSize(m_window, &outW, &outH);
     const bool placed = m_presentRect.w > 0 && m_presentRect.h > 0;
