@@ -327,22 +327,55 @@ void Graphics::ShowOnWindow() {
     }
     if (!m_windowFrame) {
         m_windowFrame =
-            SDL_CreateTexture(m_window, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+            SDL_CreateTexture(m_window, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING, w, h);
         if (!m_windowFrame) {
             Log::Error(std::string("cannot make the window's frame texture: ") + SDL_GetError());
             return;
         }
         SDL_SetTextureScaleMode(m_windowFrame, SDL_ScaleModeLinear);
+        m_windowFrameNearest = false;
         SDL_SetTextureBlendMode(m_windowFrame, SDL_BLENDMODE_NONE);
         m_windowFrameW = w;
         m_windowFrameH = h;
     }
-    SDL_UpdateTexture(m_windowFrame, nullptr, m_surface->pixels, m_surface->pitch);
-    SDL_SetRenderDrawColor(m_window, 0, 0, 0, 255);
-    SDL_RenderClear(m_window);
-    SDL_Rect dst{m_presentRect.x, m_presentRect.y, m_presentRect.w, m_presentRect.h};
-    SDL_RenderCopy(m_window, m_windowFrame, nullptr,
-                   m_presentRect.w > 0 && m_presentRect.h > 0 ? &dst : nullptr);
+    // A software GL stores textures as bytes in R, G, B, A order and would reorder ours one pixel
+    // at a time; the copy into its upload buffer swaps red and blue on the way, four pixels a step.
+    void* upload = nullptr;
+    int uploadPitch = 0;
+    if (SDL_LockTexture(m_windowFrame, nullptr, &upload, &uploadPitch) != 0) {
+        Log::Error(std::string("cannot fill the window's frame texture: ") + SDL_GetError());
+        return;
+    }
+    for (int y = 0; y < h; ++y) {
+        const auto* from =
+            reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(m_surface->pixels) +
+                                                   static_cast<std::ptrdiff_t>(y) * m_surface->pitch);
+        auto* to = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(upload) +
+                                                    static_cast<std::ptrdiff_t>(y) * uploadPitch);
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t p = from[x];
+            to[x] = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+        }
+    }
+    SDL_UnlockTexture(m_windowFrame);
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(m_window, &outW, &outH);
+    const bool placed = m_presentRect.w > 0 && m_presentRect.h > 0;
+    const RectInt shown = placed ? m_presentRect : RectInt{0, 0, outW, outH};
+    // The rasteriser's cost is per pixel of the window: a frame shown at its own size samples each
+    // texel once (nearest gives the same picture as linear there), and one that covers the whole
+    // window leaves no bars to clear.
+    const bool oneToOne = shown.w == w && shown.h == h;
+    if (oneToOne != m_windowFrameNearest) {
+        SDL_SetTextureScaleMode(m_windowFrame, oneToOne ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+        m_windowFrameNearest = oneToOne;
+    }
+    if (shown.x > 0 || shown.y > 0 || shown.x + shown.w < outW || shown.y + shown.h < outH) {
+        SDL_SetRenderDrawColor(m_window, 0, 0, 0, 255);
+        SDL_RenderClear(m_window);
+    }
+    SDL_Rect dst{shown.x, shown.y, shown.w, shown.h};
+    SDL_RenderCopy(m_window, m_windowFrame, nullptr, &dst);
     if (!m_captureFile.empty()) {
         std::string error;
         std::filesystem::path file = std::move(m_captureFile);
@@ -810,6 +843,40 @@ void Graphics::DrawTriangles(const Texture* texture, std::span<const Vertex> ver
     m_triangles += triangles;
 }
 
+void Graphics::FillPolygon(std::span<const Vertex> ring, std::span<const int> triangles, BlendMode blend) {
+    SDL_Surface* surface = m_hashing ? nullptr : SpanSurface();
+    // Rows only for a whole triangulation (a simple outline) within the band SDL could take; four
+    // corners may be a rectangle, which SDL fills with a rounding of its own.
+    bool rows = surface && ring.size() > 4 && triangles.size() == (ring.size() - 2) * 3 &&
+                (blend == BlendMode::Opaque || blend == BlendMode::Alpha);
+    for (std::size_t i = 0; rows && i < ring.size(); ++i) {
+        const Vec2 p = ring[i].position;
+        rows = p.x >= -kGuardBand && p.y >= -kGuardBand &&
+               p.x <= static_cast<float>(m_targetW) + kGuardBand &&
+               p.y <= static_cast<float>(m_targetH) + kGuardBand; // also false for NaN
+    }
+    if (!rows) {
+        DrawTriangles(nullptr, ring, triangles, blend);
+        return;
+    }
+    // Corners cut to whole pixels as SDL cuts them.
+    m_spanRing.resize(ring.size());
+    std::size_t top = 0, bottom = 0;
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        m_spanRing[i] = {static_cast<int>(ring[i].position.x), static_cast<int>(ring[i].position.y),
+                         ring[i].color};
+        top = ring[i].position.y < ring[top].position.y ? i : top;
+        bottom = ring[i].position.y > ring[bottom].position.y ? i : bottom;
+    }
+    SpanTarget target{static_cast<std::uint32_t*>(surface->pixels), surface->pitch / 4, surface->w,
+                      surface->h, SpanClip()};
+    FillPolygonSpans(target, m_spanRing, ring[top].color, m_spanRing[top].y, ring[bottom].color,
+                     m_spanRing[bottom].y,
+                     blend == BlendMode::Opaque ? TriangleBlend::None : TriangleBlend::Blend);
+    ++m_drawCalls;
+    m_triangles += static_cast<int>(triangles.size() / 3);
+}
+
 // ---- Spans drawn straight into the headless surface -------------------------------------------
 
 SDL_Surface* Graphics::SpanSurface() const {
@@ -1208,57 +1275,92 @@ void Graphics::ApplyBloom(const RectInt& area, const BloomSettings& settings) {
     // From 128 up, a pixel with no channel of 128 or more is below the threshold: one test.
     const std::uint32_t darkMask = tb >= 127 ? 0x808080u : 0xFFFFFFu;
     float gain = std::max(0.0f, settings.intensity) / (1.0f - t) / 16.0f;
+    // The weight of a pixel depends on its brightest channel alone: one table, no division a pixel.
+    float weight[256] = {};
+    for (int bright = tb + 1; bright < 256; ++bright) {
+        weight[bright] = static_cast<float>(bright - tb) * gain / (static_cast<float>(bright) * 255.0f);
+    }
     int usedW = qw * 4, usedH = qh * 4;
     for (int y = 0; y < usedH; ++y) {
         const std::uint32_t* row = pixels + static_cast<std::size_t>(y) * pitch;
         float* cells = m_bloomA.data() + static_cast<std::size_t>(y / 4) * qw * 3;
-        for (int x = 0; x < usedW; ++x) {
-            std::uint32_t p = row[x];
-            if ((p & darkMask) == 0) {
-                continue; // most of a dark scene
+        for (int x = 0; x < usedW; x += 4) {
+            const std::uint32_t* four = row + x;
+            if (((four[0] | four[1] | four[2] | four[3]) & darkMask) == 0) {
+                continue; // a cell's worth of a dark scene, one test
             }
-            int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
-            int bright = std::max(r, std::max(g, b));
-            if (bright <= tb) {
-                continue;
-            }
-            float k = static_cast<float>(bright - tb) * gain / (static_cast<float>(bright) * 255.0f);
             float* c = cells + static_cast<std::size_t>(x / 4) * 3;
-            c[0] += r * k;
-            c[1] += g * k;
-            c[2] += b * k;
+            for (int i = 0; i < 4; ++i) {
+                std::uint32_t p = four[i];
+                int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+                float k = weight[std::max(r, std::max(g, b))];
+                if (k == 0.0f) {
+                    continue;
+                }
+                c[0] += r * k;
+                c[1] += g * k;
+                c[2] += b * k;
+            }
         }
     }
     // Two box blurs each way approximate a soft bell of the asked reach.
     int radius = std::max(1, static_cast<int>(std::lround(settings.radius / 8.0f)));
-    auto blur = [&](const std::vector<float>& in, std::vector<float>& out, int w, int h, bool horizontal) {
-        int len = horizontal ? w : h, lines = horizontal ? h : w;
-        std::size_t stride = horizontal ? 3 : static_cast<std::size_t>(w) * 3;
-        std::size_t lineStride = horizontal ? static_cast<std::size_t>(w) * 3 : 3;
-        float norm = 1.0f / static_cast<float>(2 * radius + 1);
-        for (int l = 0; l < lines; ++l) {
-            std::size_t base = static_cast<std::size_t>(l) * lineStride;
+    const float norm = 1.0f / static_cast<float>(2 * radius + 1);
+    auto blurRows = [&](const std::vector<float>& in, std::vector<float>& out, int w, int h) {
+        for (int l = 0; l < h; ++l) {
+            const std::size_t base = static_cast<std::size_t>(l) * w * 3;
             for (int ch = 0; ch < 3; ++ch) {
                 float sum = 0;
-                for (int k = 0; k <= radius && k < len; ++k) {
-                    sum += in[base + static_cast<std::size_t>(k) * stride + ch];
+                for (int k = 0; k <= radius && k < w; ++k) {
+                    sum += in[base + static_cast<std::size_t>(k) * 3 + ch];
                 }
-                for (int x = 0; x < len; ++x) {
-                    out[base + static_cast<std::size_t>(x) * stride + ch] = sum * norm;
+                for (int x = 0; x < w; ++x) {
+                    out[base + static_cast<std::size_t>(x) * 3 + ch] = sum * norm;
                     int add = x + radius + 1, sub = x - radius;
-                    if (add < len) {
-                        sum += in[base + static_cast<std::size_t>(add) * stride + ch];
+                    if (add < w) {
+                        sum += in[base + static_cast<std::size_t>(add) * 3 + ch];
                     }
                     if (sub >= 0) {
-                        sum -= in[base + static_cast<std::size_t>(sub) * stride + ch];
+                        sum -= in[base + static_cast<std::size_t>(sub) * 3 + ch];
                     }
                 }
             }
         }
     };
+    // Down the columns, every column's running sum at once, a row at a time: the same sums in the
+    // same order as one column after the other, read and written in memory order.
+    auto blurColumns = [&](const std::vector<float>& in, std::vector<float>& out, int w, int h) {
+        const std::size_t rowLen = static_cast<std::size_t>(w) * 3;
+        m_bloomSums.assign(rowLen, 0.0f);
+        float* sums = m_bloomSums.data();
+        for (int k = 0; k <= radius && k < h; ++k) {
+            const float* r = in.data() + static_cast<std::size_t>(k) * rowLen;
+            for (std::size_t i = 0; i < rowLen; ++i) {
+                sums[i] += r[i];
+            }
+        }
+        for (int y = 0; y < h; ++y) {
+            float* o = out.data() + static_cast<std::size_t>(y) * rowLen;
+            for (std::size_t i = 0; i < rowLen; ++i) {
+                o[i] = sums[i] * norm;
+            }
+            if (int add = y + radius + 1; add < h) {
+                const float* r = in.data() + static_cast<std::size_t>(add) * rowLen;
+                for (std::size_t i = 0; i < rowLen; ++i) {
+                    sums[i] += r[i];
+                }
+            }
+            if (int sub = y - radius; sub >= 0) {
+                const float* r = in.data() + static_cast<std::size_t>(sub) * rowLen;
+                for (std::size_t i = 0; i < rowLen; ++i) {
+                    sums[i] -= r[i];
+                }
+            }
+        }
+    };
     for (int pass = 0; pass < 2; ++pass) {
-        blur(m_bloomA, m_bloomB, qw, qh, true);
-        blur(m_bloomB, m_bloomA, qw, qh, false);
+        blurRows(m_bloomA, m_bloomB, qw, qh);
+        blurColumns(m_bloomB, m_bloomA, qw, qh);
     }
     m_bloomPixels.resize(n);
     for (std::size_t i = 0; i < n; ++i) {

@@ -3,6 +3,7 @@
 #include "engine/core/Math.h"
 #include "engine/render/NineSlice.h"
 #include "engine/render/Rect.h"
+#include "engine/render/SpanFill.h"
 #include "engine/render/TextLayout.h"
 
 #include <cstddef>
@@ -161,6 +162,12 @@ public:
     /// may lie far outside the target (they are cut to a band around it); bad indices are skipped.
     void DrawTriangles(const Texture* texture, std::span<const Vertex> vertices, std::span<const int> indices,
                        BlendMode blend = BlendMode::Alpha);
+    /// An untextured simple polygon, its corners `ring` in order (either winding), whose colour
+    /// changes with y only (one colour, or a vertical gradient between its topmost and bottommost
+    /// corners). `triangles` (three indices into `ring` each) cut it into triangles: drawn as
+    /// those where it cannot be filled row by row; the pixels are the same either way.
+    void FillPolygon(std::span<const Vertex> ring, std::span<const int> triangles,
+                     BlendMode blend = BlendMode::Alpha);
 
     // Text.
     /// Draws `text` in `box` as `settings` says (alignment in the box, wrapping at its width).
@@ -243,6 +250,7 @@ private:
     SDL_Renderer* m_window = nullptr;     // the window's renderer when drawing for it in software
     SDL_Texture* m_windowFrame = nullptr; // the surface's copy on the window's renderer
     int m_windowFrameW = 0, m_windowFrameH = 0;
+    bool m_windowFrameNearest = false; // sampled nearest: shown at its own size
     bool m_ownsRenderer = false;
     SDL_Texture* m_frame = nullptr; // null when the frame is the headless surface itself
     bool m_direct = false;          // headless, and the frame is the output surface
@@ -265,7 +273,7 @@ private:
     SDL_Texture* m_bloomGlow = nullptr;
     int m_bloomW = 0, m_bloomH = 0;
     std::vector<std::uint32_t> m_bloomPixels;
-    std::vector<float> m_bloomA, m_bloomB;
+    std::vector<float> m_bloomA, m_bloomB, m_bloomSums;
 
     void Mix(const void* data, std::size_t size);
     template <class T>
@@ -278,6 +286,7 @@ private:
 
     std::vector<Vertex> m_scratch;
     std::vector<int> m_scratchIdx;
+    std::vector<SpanVertex> m_spanRing;
     std::vector<Vertex> m_clipped;
     std::vector<int> m_clippedIdx;
     TextLayout m_layout;

@@ -40,12 +40,15 @@ protected:
     /// Rebuilds m_mesh before drawing when derived shapes changed (called when MeshDirty()).
     virtual void BuildMesh() {}
     void MarkMeshDirty() { m_built = false; }
+    /// Builds the mesh when needed and its vertices and triangles for drawing.
+    void Prepare();
+    /// The mesh as drawn (after Prepare): vertices with colours, three indices a triangle.
+    const std::vector<MeshVertex>& drawVertices() const { return m_vertices; }
+    const std::vector<int>& drawTriangles() const { return m_indices; }
 
     Mesh m_mesh;
 
 private:
-    void Prepare();
-
     bool m_built = false;
     std::vector<MeshVertex> m_vertices;
     std::vector<int> m_indices;

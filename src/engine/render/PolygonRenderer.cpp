@@ -1,6 +1,7 @@
 #include "engine/render/PolygonRenderer.h"
 
 #include "engine/core/Fields.h"
+#include "engine/core/Transform.h"
 
 #include <algorithm>
 #include <cmath>
@@ -172,6 +173,18 @@ void PolygonRenderer::BuildStrip() {
         int t0 = i * 2, b0 = t0 + 1, t1 = t0 + 2, b1 = t0 + 3;
         m_mesh.triangles.insert(m_mesh.triangles.end(), {t0, b0, t1, t1, b0, b1});
     }
+}
+
+void PolygonRenderer::Render(RenderContext& context) {
+    auto material = sharedMaterial();
+    if (m_shape != PolygonShape::Fill || (material && material->mainTexture())) {
+        MeshRenderer::Render(context);
+        return;
+    }
+    // The mesh's vertices are the outline in order: a filled outline is drawn as one polygon.
+    Prepare();
+    context.DrawPolygon(transform().LocalToWorldMatrix(), drawVertices(), drawTriangles(), MaterialBlend(),
+                        MaterialColor(Material::kColor), m_gradient);
 }
 
 void PolygonRenderer::VisitFields(FieldVisitor& v) {

@@ -39,6 +39,7 @@ public:
     bool gradient() const { return m_gradient; }
     void SetUseGradient(bool on);
 
+    void Render(RenderContext& context) override;
     void VisitFields(FieldVisitor& v) override;
 
 protected:

@@ -1,6 +1,7 @@
 #include "engine/render/RenderContext.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace engine {
 
@@ -116,6 +117,51 @@ void RenderContext::DrawMesh(const Mat4& localToWorld, std::span<const MeshVerte
     }
     if (!m_idx.empty()) {
         m_graphics.DrawTriangles(texture, m_out, m_idx, blend);
+    }
+}
+
+void RenderContext::DrawPolygon(const Mat4& localToWorld, std::span<const MeshVertex> ring,
+                                std::span<const int> triangles, BlendMode blend, Color tint,
+                                bool verticalGradient) {
+    if (ring.size() < 3 || triangles.size() < 3 || (tint.a <= 0 && blend != BlendMode::Opaque)) {
+        return;
+    }
+    const Mat4 m = m_view.worldToCamera * localToWorld;
+    // Rows hold one colour each only when the shape's own y runs straight down the picture: its x
+    // axis level and at one depth, its plane facing the camera.
+    bool rows = true;
+    if (verticalGradient) {
+        const Vec3 ax = m.MultiplyVector({1, 0, 0}), ay = m.MultiplyVector({0, 1, 0});
+        const float scale = std::max(std::fabs(ax.x), 1e-6f);
+        rows =
+            std::fabs(ax.y) <= scale * 1e-5f &&
+            (m_view.orthographic || (std::fabs(ax.z) <= scale * 1e-5f && std::fabs(ay.z) <= scale * 1e-5f));
+    }
+    m_cam.resize(ring.size());
+    for (std::size_t i = 0; i < ring.size() && rows; ++i) {
+        m_cam[i] = m.MultiplyPoint(ring[i].position);
+        rows = m_view.orthographic || m_cam[i].z >= m_view.nearZ;
+    }
+    if (!rows) {
+        DrawMesh(localToWorld, ring, triangles, nullptr, blend, tint);
+        return;
+    }
+    const bool plain = tint == Color::White();
+    m_out.resize(ring.size());
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        m_out[i] = {m_view.ToPixels(m_cam[i]), Tinted(ring[i].color, tint, plain), ring[i].uv};
+    }
+    m_idx.clear();
+    const int count = static_cast<int>(ring.size());
+    for (std::size_t i = 0; i + 2 < triangles.size(); i += 3) {
+        int a = triangles[i], b = triangles[i + 1], c = triangles[i + 2];
+        if (a < 0 || b < 0 || c < 0 || a >= count || b >= count || c >= count) {
+            continue; // a bad index in authored data is skipped, not read
+        }
+        m_idx.insert(m_idx.end(), {a, b, c});
+    }
+    if (!m_idx.empty()) {
+        m_graphics.FillPolygon(m_out, m_idx, blend);
     }
 }
 

@@ -35,6 +35,12 @@ public:
                   std::span<const int> indices, const Texture* texture, BlendMode blend,
                   Color tint = Color::White());
 
+    /// Draws the untextured polygon `ring` (its corners in order, in the space of `localToWorld`)
+    /// cut into `triangles`, its colours times `tint`. `verticalGradient`: its colours change with
+    /// its own y only (else it has one colour). Filled row by row where the picture allows it.
+    void DrawPolygon(const Mat4& localToWorld, std::span<const MeshVertex> ring,
+                     std::span<const int> triangles, BlendMode blend, Color tint, bool verticalGradient);
+
 private:
     struct CamVertex {
         Vec3 p;

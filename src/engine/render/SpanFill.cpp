@@ -1,8 +1,13 @@
 #include "engine/render/SpanFill.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace engine {
 
@@ -61,6 +66,18 @@ inline std::uint32_t PixelAlpha(std::uint32_t s, std::uint32_t d) {
     unsigned n = 255 - a;
     return Pack(((A(s) * 255u) >> 8) + ((A(d) * n) >> 8), ((R(s) * a) >> 8) + ((R(d) * n) >> 8),
                 ((G(s) * a) >> 8) + ((G(d) * n) >> 8), ((B(s) * a) >> 8) + ((B(d) * n) >> 8));
+}
+
+/// Each channel of `d` times `n` (0..255), shifted down 8 bits: PixelAlpha's target part, two
+/// channels a multiply (no product reaches the next channel).
+inline std::uint32_t KeepShifted(std::uint32_t d, unsigned n) {
+    return ((((d & 0x00FF00FFu) * n) >> 8) & 0x00FF00FFu) | ((((d >> 8) & 0x00FF00FFu) * n) & 0xFF00FF00u);
+}
+
+/// PixelAlpha's source part for a source of alpha 1..254: each channel times its alpha, shifted.
+inline std::uint32_t SourceShifted(std::uint32_t s) {
+    const unsigned a = A(s);
+    return Pack((a * 255u) >> 8, (R(s) * a) >> 8, (G(s) * a) >> 8, (B(s) * a) >> 8);
 }
 
 /// SDL's generated blend: the modulated source premultiplied by its alpha, over the target.
@@ -153,6 +170,77 @@ inline std::uint32_t BlendGeneric(unsigned sa, unsigned sr, unsigned sg, unsigne
     return Pack(sa, sr, sg, sb);
 }
 
+/// `add`'s colours added to `d`'s, each cut at 255; `d`'s alpha kept (`add` has none).
+inline std::uint32_t AddClamped(std::uint32_t d, std::uint32_t add) {
+#if defined(__SSE2__)
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(
+        _mm_adds_epu8(_mm_cvtsi32_si128(static_cast<int>(d)), _mm_cvtsi32_si128(static_cast<int>(add)))));
+#else
+    return Pack(A(d), std::min(255u, R(add) + R(d)), std::min(255u, G(add) + G(d)),
+                std::min(255u, B(add) + B(d)));
+#endif
+}
+
+/// The colour r, g, b premultiplied by each alpha 0..255 as an additive blend premultiplies it,
+/// without alpha; the last colour's table is kept, as a glow's triangles share one colour.
+const std::uint32_t* PremultipliedRamp(unsigned r, unsigned g, unsigned b) {
+    struct Ramp {
+        std::uint32_t colour = 0xFFFFFFFFu; // none yet
+        std::uint32_t by[256];
+    };
+    thread_local Ramp ramp;
+    const std::uint32_t colour = Pack(0, r, g, b);
+    if (ramp.colour != colour) {
+        for (unsigned a = 0; a < 256; ++a) {
+            ramp.by[a] = a < 255 ? Pack(0, r * a / 255u, g * a / 255u, b * a / 255u) : colour;
+        }
+        ramp.colour = colour;
+    }
+    return ramp.by;
+}
+
+/// PixelAlpha's source part of r, g, b at each alpha 0..255 (255: the colour itself); the last
+/// colour's table is kept, as a fading outline's triangles share one colour.
+const std::uint32_t* SourceRamp(unsigned r, unsigned g, unsigned b) {
+    struct Ramp {
+        std::uint32_t colour = 0; // alpha 0: none yet
+        std::uint32_t by[256];
+    };
+    thread_local Ramp ramp;
+    const std::uint32_t colour = Pack(255, r, g, b);
+    if (ramp.colour != colour) {
+        for (unsigned a = 0; a < 255; ++a) {
+            ramp.by[a] = SourceShifted(Pack(a, r, g, b));
+        }
+        ramp.by[255] = colour;
+        ramp.colour = colour;
+    }
+    return ramp.by;
+}
+
+/// One colour over the pixels lo..hi of a row, as the blend says.
+inline void FillRun(std::uint32_t* out, std::int64_t lo, std::int64_t hi, std::uint32_t p,
+                    TriangleBlend blend) {
+    if (blend == TriangleBlend::None) {
+        std::fill(out + lo, out + hi, p);
+    } else if (blend == TriangleBlend::Blend) {
+        // PixelAlpha with its source part worked out once for the run.
+        const unsigned a = A(p);
+        if (a == 255) {
+            std::fill(out + lo, out + hi, p);
+        } else if (a > 0) {
+            const std::uint32_t source = SourceShifted(p);
+            for (std::int64_t x = lo; x < hi; ++x) {
+                out[x] = source + KeepShifted(out[x], 255u - a);
+            }
+        }
+    } else {
+        for (std::int64_t x = lo; x < hi; ++x) {
+            out[x] = BlendGeneric(A(p), R(p), G(p), B(p), out[x], blend);
+        }
+    }
+}
+
 /// One edge's limit on a row: the pixels x (from the row's start) with w + x * step + bias >= 0
 /// narrow [lo, hi).
 inline void Narrow(std::int64_t w, std::int64_t step, std::int64_t bias, std::int64_t& lo, std::int64_t& hi) {
@@ -175,6 +263,12 @@ struct RowStep {
     RowStep(std::int64_t n, std::int64_t step_, std::int64_t divisor)
         : q(FloorDiv(n, divisor)), r(n - q * divisor), dq(FloorDiv(step_, divisor)), dr(step_ - dq * divisor),
           d(divisor), step(step_) {}
+    /// The quotient `q` at every step.
+    static RowStep Constant(std::int64_t q) {
+        RowStep s(0, 0, 1);
+        s.q = q;
+        return s;
+    }
     bool Flat() const { return step == 0; }
     /// How many steps from here (this one included) keep the quotient; at most `most`.
     std::int64_t Steady(std::int64_t most) const {
@@ -363,6 +457,32 @@ void AddStretchedLinear(const SpanTarget& t, const std::uint32_t* source, int so
     auto lanes = [](std::uint32_t p, int shift) {
         return (static_cast<std::uint64_t>((p >> (shift + 16)) & 255u) << 32) | ((p >> shift) & 255u);
     };
+    // The target pixels each source column starts (columns only grow along the row), so the parts
+    // of a row between black source columns are passed over whole.
+    std::vector<int> colStart(static_cast<std::size_t>(sourceW) + 1, to.w);
+    for (int x = to.w - 1; x >= 0; --x) {
+        colStart[static_cast<std::size_t>(cols[static_cast<std::size_t>(x)])] = x;
+    }
+    for (int c = sourceW - 1; c >= 0; --c) {
+        colStart[static_cast<std::size_t>(c)] =
+            std::min(colStart[static_cast<std::size_t>(c)], colStart[static_cast<std::size_t>(c) + 1]);
+    }
+    std::vector<unsigned char> lit(static_cast<std::size_t>(sourceW) + 1, 0);
+#if defined(__SSE2__)
+    // An opaque glow (as bloom makes it) adds its colours unscaled: four channels a pixel in one
+    // register, the same products and shifts as below.
+    bool opaque = true;
+    for (int y = 0; y < sourceH && opaque; ++y) {
+        const std::uint32_t* r = source + static_cast<std::ptrdiff_t>(y) * sourcePitch;
+        for (int x = 0; x < sourceW; ++x) {
+            opaque = opaque && (r[x] >> 24) == 255u;
+        }
+    }
+    // Per source column its row blend as four 16-bit channels (b, g, r, a), one more zero past the end.
+    std::vector<std::uint64_t> blended(opaque ? static_cast<std::size_t>(sourceW) + 1 : 0, 0);
+#else
+    constexpr bool opaque = false;
+#endif
     std::int64_t sumY = ay.start;
     for (int i = 0; i < to.h; ++i, sumY += ay.step) {
         bool padded = i < ay.leftPad || i > to.h - 1 - ay.rightPad;
@@ -374,7 +494,9 @@ void AddStretchedLinear(const SpanTarget& t, const std::uint32_t* source, int so
         const std::uint32_t* r1 = padded ? r0 : r0 + sourcePitch;
         std::uint32_t any = 0;
         for (int c = 0; c < sourceW; ++c) {
-            any |= (r0[c] | r1[c]) & 0xFFFFFFu;
+            const std::uint32_t colour = (r0[c] | r1[c]) & 0xFFFFFFu;
+            any |= colour;
+            lit[static_cast<std::size_t>(c)] = colour != 0;
             ag[static_cast<std::size_t>(c)] = lanes(r0[c], 8) * fh1 + lanes(r1[c], 8) * fh0;
             rb[static_cast<std::size_t>(c)] = lanes(r0[c], 0) * fh1 + lanes(r1[c], 0) * fh0;
         }
@@ -382,19 +504,82 @@ void AddStretchedLinear(const SpanTarget& t, const std::uint32_t* source, int so
             continue; // a row of black glow adds nothing
         }
         std::uint32_t* out = t.pixels + static_cast<std::ptrdiff_t>(to.y + i) * t.pitch + to.x;
-        for (int x = 0; x < to.w; ++x) {
-            std::size_t c = static_cast<std::size_t>(cols[static_cast<std::size_t>(x)]);
-            std::uint64_t w0 = static_cast<std::uint64_t>(fracs[static_cast<std::size_t>(x)]),
-                          w1 = kStretchOne - w0;
-            // Both weights kept to the end (14 bits), as the scaler's SSE path does.
-            std::uint64_t vag = ((ag[c] * w1 + ag[c + 1] * w0) >> 14) & kLanes;
-            std::uint64_t vrb = ((rb[c] * w1 + rb[c + 1] * w0) >> 14) & kLanes;
-            if ((vrb | (vag & 0xFFu)) == 0) {
-                continue; // nothing to add
+        // The target pixels x in [from, end) (their columns' glow is not all black).
+        auto add = [&](int from, int end) {
+#if defined(__SSE2__)
+            if (opaque) {
+                const __m128i keepColour = _mm_set1_epi32(0x00FFFFFF);
+                for (int x = from; x < end; ++x) {
+                    const auto c = static_cast<std::size_t>(cols[static_cast<std::size_t>(x)]);
+                    // Pairs (left, right) of each channel times (w1, w0), summed: at most 255 * 128 * 128.
+                    const __m128i pair = _mm_unpacklo_epi16(
+                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&blended[c])),
+                        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&blended[c + 1])));
+                    auto weighed = [&](int at) {
+                        const int w0 = fracs[static_cast<std::size_t>(at)], w1 = kStretchOne - w0;
+                        return _mm_srli_epi32(_mm_madd_epi16(pair, _mm_set1_epi32(w1 | (w0 << 16))), 14);
+                    };
+                    if (x + 3 < end && static_cast<std::size_t>(cols[static_cast<std::size_t>(x) + 3]) == c) {
+                        // Four target pixels between the same two columns (a quarter-size glow): at once.
+                        __m128i v = _mm_packus_epi16(_mm_packs_epi32(weighed(x), weighed(x + 1)),
+                                                     _mm_packs_epi32(weighed(x + 2), weighed(x + 3)));
+                        auto* at = reinterpret_cast<__m128i*>(out + x);
+                        _mm_storeu_si128(at,
+                                         _mm_adds_epu8(_mm_loadu_si128(at), _mm_and_si128(v, keepColour)));
+                        x += 3;
+                        continue;
+                    }
+                    __m128i v = weighed(x);
+                    v = _mm_packs_epi32(v, v);
+                    v = _mm_and_si128(_mm_packus_epi16(v, v), keepColour);
+                    const __m128i d = _mm_cvtsi32_si128(static_cast<int>(out[x]));
+                    out[x] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_adds_epu8(d, v)));
+                }
+                return;
             }
-            auto sa = static_cast<unsigned>(vag >> 32), sg = static_cast<unsigned>(vag & 255u);
-            auto sr = static_cast<unsigned>(vrb >> 32), sb = static_cast<unsigned>(vrb & 255u);
-            out[x] = BlendGeneric(sa, sr, sg, sb, out[x], TriangleBlend::Add);
+#endif
+            for (int x = from; x < end; ++x) {
+                const auto c = static_cast<std::size_t>(cols[static_cast<std::size_t>(x)]);
+                std::uint64_t w0 = static_cast<std::uint64_t>(fracs[static_cast<std::size_t>(x)]),
+                              w1 = kStretchOne - w0;
+                // Both weights kept to the end (14 bits), as the scaler's SSE path does.
+                std::uint64_t vag = ((ag[c] * w1 + ag[c + 1] * w0) >> 14) & kLanes;
+                std::uint64_t vrb = ((rb[c] * w1 + rb[c + 1] * w0) >> 14) & kLanes;
+                if ((vrb | (vag & 0xFFu)) == 0) {
+                    continue; // nothing to add
+                }
+                auto sa = static_cast<unsigned>(vag >> 32), sg = static_cast<unsigned>(vag & 255u);
+                auto sr = static_cast<unsigned>(vrb >> 32), sb = static_cast<unsigned>(vrb & 255u);
+                out[x] = BlendGeneric(sa, sr, sg, sb, out[x], TriangleBlend::Add);
+            }
+        };
+#if defined(__SSE2__)
+        if (opaque) {
+            for (int c = 0; c < sourceW; ++c) {
+                const std::uint64_t vag = ag[static_cast<std::size_t>(c)],
+                                    vrb = rb[static_cast<std::size_t>(c)];
+                blended[static_cast<std::size_t>(c)] = (vrb & 0xFFFFu) | ((vag & 0xFFFFu) << 16) |
+                                                       (((vrb >> 32) & 0xFFFFu) << 32) |
+                                                       (((vag >> 32) & 0xFFFFu) << 48);
+            }
+        }
+#endif
+        // A target pixel blends its column with the next: runs of columns with glow on either side
+        // are added whole, the black between them passed over.
+        for (int c = 0; c < sourceW;) {
+            auto near = [&](int k) {
+                return lit[static_cast<std::size_t>(k)] || lit[static_cast<std::size_t>(k) + 1];
+            };
+            if (!near(c)) {
+                ++c;
+                continue;
+            }
+            int end = c + 1;
+            while (end < sourceW && near(end)) {
+                ++end;
+            }
+            add(colStart[static_cast<std::size_t>(c)], colStart[static_cast<std::size_t>(end)]);
+            c = end;
         }
     }
 }
@@ -433,6 +618,15 @@ void FillTriangleSpans(const SpanTarget& t, const SpanVertex& a, const SpanVerte
 
     const Color32 c0 = a.color, c1 = b.color, c2 = c.color;
     const bool uniform = c0 == c1 && c1 == c2;
+    // A glow: one colour added with a fading alpha. Each alpha's premultiplied colour comes from a
+    // table, so a pixel costs a look-up and a saturating add.
+    const bool fading = !texture && !uniform && c0.r == c1.r && c1.r == c2.r && c0.g == c1.g &&
+                        c1.g == c2.g && c0.b == c1.b && c1.b == c2.b;
+    const bool fadingAdd = fading && blend == TriangleBlend::Add;
+    const bool fadingBlend = fading && blend == TriangleBlend::Blend;
+    const std::uint32_t* ramp = fadingAdd     ? PremultipliedRamp(c0.r, c0.g, c0.b)
+                                : fadingBlend ? SourceRamp(c0.r, c0.g, c0.b)
+                                              : nullptr;
     // Texels: the corners' texels, those on the far side of the texel box moved one in, as SDL does
     // so that the interpolation never reaches past the last texel it covers.
     std::int64_t u0 = a.u, u1 = b.u, u2 = c.u, v0 = a.v, v1 = b.v, v2 = c.v;
@@ -454,19 +648,8 @@ void FillTriangleSpans(const SpanTarget& t, const SpanVertex& a, const SpanVerte
     if (!texture && blend == TriangleBlend::Blend && (c0.a & c1.a & c2.a) == 255) {
         blend = TriangleBlend::None;
     }
-    // One colour over a span of one row, as the blend says.
     auto spanOf = [blend](std::uint32_t* out, std::int64_t lo, std::int64_t hi, std::uint32_t p) {
-        if (blend == TriangleBlend::None) {
-            std::fill(out + lo, out + hi, p);
-        } else if (blend == TriangleBlend::Blend) {
-            for (std::int64_t x = lo; x < hi; ++x) {
-                out[x] = PixelAlpha(p, out[x]);
-            }
-        } else {
-            for (std::int64_t x = lo; x < hi; ++x) {
-                out[x] = BlendGeneric(A(p), R(p), G(p), B(p), out[x], blend);
-            }
-        }
+        FillRun(out, lo, hi, p, blend);
     };
 
     for (int y = y0; y < y1; ++y, row0 += sy0, row1 += sy1, row2 += sy2) {
@@ -487,8 +670,30 @@ void FillTriangleSpans(const SpanTarget& t, const SpanVertex& a, const SpanVerte
         auto along = [&](std::int64_t k0, std::int64_t k1, std::int64_t k2, std::int64_t k = 0) {
             return RowStep(w0 * k0 + w1 * k1 + w2 * k2 + k * area, sx0 * k0 + sx1 * k1 + sx2 * k2, area);
         };
-        RowStep kr = along(c0.r, c1.r, c2.r), kg = along(c0.g, c1.g, c2.g), kb = along(c0.b, c1.b, c2.b),
-                ka = along(c0.a, c1.a, c2.a);
+        // A channel equal at the three corners is that value everywhere (the edge functions sum to
+        // the area): a glow's colour, say, while only its alpha fades.
+        auto channel = [&](std::uint8_t k0, std::uint8_t k1, std::uint8_t k2) {
+            return k0 == k1 && k1 == k2 ? RowStep::Constant(k0) : along(k0, k1, k2);
+        };
+        RowStep kr = channel(c0.r, c1.r, c2.r), kg = channel(c0.g, c1.g, c2.g),
+                kb = channel(c0.b, c1.b, c2.b), ka = channel(c0.a, c1.a, c2.a);
+        if (fadingAdd) {
+            for (std::int64_t x = lo; x < hi; ++x, ka.Next()) {
+                out[x] = AddClamped(out[x], ramp[std::clamp<std::int64_t>(ka.q, 0, 255)]);
+            }
+            continue;
+        }
+        if (fadingBlend) {
+            for (std::int64_t x = lo; x < hi; ++x, ka.Next()) {
+                const auto alpha = static_cast<unsigned>(std::clamp<std::int64_t>(ka.q, 0, 255));
+                if (alpha == 255) {
+                    out[x] = ramp[255];
+                } else if (alpha > 0) {
+                    out[x] = ramp[alpha] + KeepShifted(out[x], 255u - alpha);
+                }
+            }
+            continue;
+        }
         if (!texture) {
             // Shaded colours change slowly along a row: each run of one colour is one span.
             // Where they change every pixel or two (a glow's edge), pixel by pixel is cheaper.
@@ -535,6 +740,111 @@ void FillTriangleSpans(const SpanTarget& t, const SpanVertex& a, const SpanVerte
                 sa = sa * static_cast<unsigned>(ka.q) / 255u;
             }
             out[x] = BlendGeneric(sa, sr, sg, sb, out[x], blend);
+        }
+    }
+}
+
+namespace {
+
+/// A polygon edge that is not flat, top corner first, in doubled coordinates, and the first pixel
+/// at or right of its crossing of the current row (stepped row by row without dividing).
+struct PolygonEdge {
+    int top = 0, bottom = 0; // pixel rows y it crosses: top <= y < bottom
+    std::int64_t x = 0, y = 0, dx = 0, dy = 0;
+    RowStep first{0, 0, 1};
+};
+
+} // namespace
+
+void FillPolygonSpans(const SpanTarget& t, std::span<const SpanVertex> ring, Color32 top, int topY,
+                      Color32 bottom, int bottomY, TriangleBlend blend) {
+    const std::size_t n = ring.size();
+    if (n < 3 || t.clip.w <= 0 || t.clip.h <= 0) {
+        return;
+    }
+    // Doubled coordinates: corners on even numbers, pixel centres on odd ones, so no centre ever
+    // lies on a corner's row, and a centre on an edge is covered on left edges only (top-left rule).
+    std::vector<PolygonEdge> edges;
+    edges.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const SpanVertex& a = ring[i];
+        const SpanVertex& b = ring[(i + 1) % n];
+        if (a.y == b.y) {
+            continue; // a flat edge crosses no centre row
+        }
+        const bool down = b.y > a.y;
+        const SpanVertex& u = down ? a : b;
+        const SpanVertex& w = down ? b : a;
+        PolygonEdge e;
+        e.top = u.y;
+        e.bottom = w.y;
+        e.x = 2 * std::int64_t{u.x};
+        e.y = 2 * std::int64_t{u.y};
+        e.dx = 2 * (std::int64_t{w.x} - u.x);
+        e.dy = 2 * (std::int64_t{w.y} - u.y);
+        edges.push_back(e);
+    }
+    int rowsTop = t.clip.y + t.clip.h, rowsBottom = t.clip.y;
+    for (const PolygonEdge& e : edges) {
+        rowsTop = std::min(rowsTop, e.top);
+        rowsBottom = std::max(rowsBottom, e.bottom);
+    }
+    const int first = std::max(t.clip.y, rowsTop), last = std::min(t.clip.y + t.clip.h, rowsBottom);
+    if (first >= last) {
+        return;
+    }
+    std::sort(edges.begin(), edges.end(),
+              [](const PolygonEdge& a, const PolygonEdge& b) { return a.top < b.top; });
+    // An edge crosses row y's centre (2y + 1) at x + (2y + 1 - y) * dx / dy; the first pixel whose
+    // centre lies at or right of it is ceil((crossing - 1) / 2) = -floor((dy - N) / (2 dy)) with
+    // N = x * dy + (2y + 1 - y) * dx.
+    auto start = [](PolygonEdge& e, int row) {
+        std::int64_t num = e.x * e.dy + (2 * std::int64_t{row} + 1 - e.y) * e.dx;
+        e.first = RowStep(e.dy - num, -2 * e.dx, 2 * e.dy);
+    };
+    const std::int64_t span = 2 * (std::int64_t{bottomY} - topY);
+    const unsigned ct[4] = {top.a, top.r, top.g, top.b}, cb[4] = {bottom.a, bottom.r, bottom.g, bottom.b};
+    const bool flat = span <= 0 || top == bottom;
+    std::vector<PolygonEdge*> active;
+    std::vector<std::int64_t> crossings;
+    std::size_t next = 0;
+    const std::int64_t clipL = t.clip.x, clipR = std::int64_t{t.clip.x} + t.clip.w;
+    for (int y = first; y < last; ++y) {
+        active.erase(std::remove_if(active.begin(), active.end(),
+                                    [y](const PolygonEdge* e) { return e->bottom <= y; }),
+                     active.end());
+        for (; next < edges.size() && edges[next].top <= y; ++next) {
+            if (edges[next].bottom > y) {
+                start(edges[next], y);
+                active.push_back(&edges[next]);
+            }
+        }
+        crossings.clear();
+        for (PolygonEdge* e : active) {
+            crossings.push_back(-e->first.q);
+            e->first.Next();
+        }
+        std::sort(crossings.begin(), crossings.end());
+        std::uint32_t colour = Pack(top.a, top.r, top.g, top.b);
+        if (!flat) {
+            const std::int64_t k =
+                std::clamp<std::int64_t>(2 * std::int64_t{y} + 1 - 2 * std::int64_t{topY}, 0, span);
+            unsigned c[4];
+            for (int i = 0; i < 4; ++i) {
+                c[i] = static_cast<unsigned>((ct[i] * (span - k) + cb[i] * k) / span);
+            }
+            colour = Pack(c[0], c[1], c[2], c[3]);
+        }
+        // An opaque colour blended replaces the target.
+        const TriangleBlend rowBlend =
+            blend == TriangleBlend::Blend && (colour >> 24) == 255 ? TriangleBlend::None : blend;
+        std::uint32_t* out = t.pixels + static_cast<std::ptrdiff_t>(y) * t.pitch;
+        // Inside between the first and second crossing, the third and fourth, and so on.
+        for (std::size_t i = 0; i + 1 < crossings.size(); i += 2) {
+            const std::int64_t lo = std::max(crossings[i], clipL), hi = std::min(crossings[i + 1], clipR);
+            if (lo < hi) {
+                FillRun(out, lo, hi, colour, rowBlend);
+            }
         }
     }
 }

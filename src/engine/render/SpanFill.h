@@ -4,6 +4,7 @@
 #include "engine/render/Rect.h"
 
 #include <cstdint>
+#include <span>
 
 namespace engine {
 
@@ -80,5 +81,13 @@ struct SpanTexture {
 /// walked only across the span the triangle covers.
 void FillTriangleSpans(const SpanTarget& target, const SpanVertex& a, const SpanVertex& b,
                        const SpanVertex& c, TriangleBlend blend, const SpanTexture* texture);
+
+/// Fills the simple polygon `ring` (corners in whole target pixels, as SDL cuts them; colours and
+/// texels unused) row by row, cut to the clip. It covers the pixels a triangulation of it drawn
+/// by FillTriangleSpans covers (pixel centres, top-left rule), at the cost of a few crossings a
+/// row instead of every triangle a row passes through. Each row has one colour: `top` at pixel
+/// row `topY`, moving linearly to `bottom` at `bottomY` (a vertical gradient).
+void FillPolygonSpans(const SpanTarget& target, std::span<const SpanVertex> ring, Color32 top, int topY,
+                      Color32 bottom, int bottomY, TriangleBlend blend);
 
 } // namespace engine

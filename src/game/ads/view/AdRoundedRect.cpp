@@ -89,16 +89,45 @@ void AdRoundedRect::OnPopulateMesh(std::vector<engine::UIVertex>& out) {
     auto vertex = [&](engine::Vec2 p, float alpha) {
         return engine::UIVertex{{p.x, p.y, 0}, colourAt(p.y, alpha), {0.5f, 0.5f}};
     };
+    std::vector<engine::Vec2> outline(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        outline[i] = {centre[i].x + dir[i].x * radius, centre[i].y + dir[i].y * radius};
+    }
+    // One colour: the solid part is cut across, top to bottom down both sides of the outline, so a
+    // row of the picture meets a triangle or two rather than every slice of a fan from the middle.
+    // A gradient keeps the fan: its middle corner sets the colours the way they have always been.
     const engine::Vec2 mid{(lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f};
+    std::size_t highest = 0, lowest = 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        highest = outline[i].y < outline[highest].y ? i : highest;
+        lowest = outline[i].y > outline[lowest].y ? i : lowest;
+    }
+    std::vector<std::size_t> across; // three outline indices a triangle
+    for (std::size_t a = highest, b = highest; !m_gradient && (a != lowest || b != lowest);) {
+        const std::size_t na = (a + 1) % n, nb = (b + n - 1) % n;
+        const bool takeA = b == lowest || (a != lowest && outline[na].y <= outline[nb].y);
+        const std::size_t next = takeA ? na : nb;
+        if (a != b && next != a && next != b) {
+            across.insert(across.end(), {a, b, next});
+        }
+        (takeA ? a : b) = next;
+    }
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t j = (i + 1) % n;
-        const engine::Vec2 a{centre[i].x + dir[i].x * radius, centre[i].y + dir[i].y * radius};
-        const engine::Vec2 b{centre[j].x + dir[j].x * radius, centre[j].y + dir[j].y * radius};
+        const engine::Vec2 a = outline[i], b = outline[j];
         const engine::Vec2 ao{a.x + dir[i].x * feather, a.y + dir[i].y * feather};
         const engine::Vec2 bo{b.x + dir[j].x * feather, b.y + dir[j].y * feather};
-        out.push_back(vertex(mid, 1));
-        out.push_back(vertex(a, 1));
-        out.push_back(vertex(b, 1));
+        // A band triangle between two solid ones keeps any two solid ones from making an upright
+        // rectangle, which would be filled with a rounding of its own.
+        if (m_gradient) {
+            out.push_back(vertex(mid, 1));
+            out.push_back(vertex(a, 1));
+            out.push_back(vertex(b, 1));
+        } else if (i * 3 < across.size()) {
+            for (std::size_t k = 0; k < 3; ++k) {
+                out.push_back(vertex(outline[across[i * 3 + k]], 1));
+            }
+        }
         // The fading band outside this edge.
         out.push_back(vertex(a, 1));
         out.push_back(vertex(ao, 0));

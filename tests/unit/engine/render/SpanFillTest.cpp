@@ -209,6 +209,21 @@ TEST_F(SpanFill, DrawsWhatSdlDraws) {
              g.DrawTriangles(backdrop.get(), std::span<const Vertex>(wide), {}, BlendMode::Opaque);
              g.PopClip();
          }},
+        {"glows: one colour added with a fading alpha, in two colours one after the other",
+         [&](Graphics& g) {
+             for (int k = 0; k < 3; ++k) {
+                 Color32 edge =
+                     Color32::From(k == 1 ? Color{0.35f, 0.06f, 0.8f, 0} : Color{1, 0.24f, 0.63f, 0});
+                 Color32 core = edge;
+                 core.a = k == 2 ? 255 : 112;
+                 float y = 6.5f + 20.0f * static_cast<float>(k);
+                 const Vertex band[] = {{{-3.5f, y - 6}, edge, {}},    {{2.2f, y}, core, {}},
+                                        {{-3.5f, y + 7.2f}, edge, {}}, {{95.3f, y - 9.7f}, edge, {}},
+                                        {{88.1f, y + 2.6f}, core, {}}, {{97, y + 11}, edge, {}}};
+                 const int idx[] = {0, 1, 3, 3, 1, 4, 1, 2, 4, 4, 2, 5};
+                 g.DrawTriangles(nullptr, band, idx, BlendMode::Additive);
+             }
+         }},
         {"bloom over the whole frame and over a part of it",
          [&](Graphics& g) {
              g.DrawLine({4, 10}, {90, 50}, 3, {1, 0.9f, 0.3f, 1});

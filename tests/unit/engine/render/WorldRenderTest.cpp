@@ -11,6 +11,8 @@
 #include <SDL_image.h>
 #include <SDL_surface.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 namespace {
@@ -131,6 +133,77 @@ TEST_F(WorldRender, ChangingASharedMaterialRecoloursEveryUserButAnOwnCopyStaysAp
     EXPECT_TRUE(Near(at(l), kBlue));
     EXPECT_TRUE(Near(at(r), kGreen));
     EXPECT_EQ(shared->color(), kBlue);
+}
+
+// Filled outlines are drawn row by row where they can be: the pixels must be those SDL draws for
+// their triangles, the colours of a gradient within one step of its rounding.
+TEST_F(WorldRender, FilledOutlinesDrawnRowByRowCoverWhatTheirTrianglesCover) {
+    std::vector<Vec2> ridge, star, circle;
+    for (int i = 0; i <= 60; ++i) {
+        float x = -12.0f + 0.4f * static_cast<float>(i);
+        ridge.push_back({x, 1.5f * std::sin(x * 1.3f) + 0.7f * std::sin(x * 3.1f)});
+    }
+    ridge.insert(ridge.end(), {{12, -30}, {-12, -30}}); // far below the picture
+    for (int i = 0; i < 14; ++i) {
+        float a = static_cast<float>(i) * 2 * kPi / 14, r = i % 2 ? 1.3f : 3.4f;
+        star.push_back({r * std::cos(a) + 0.37f, r * std::sin(a) - 0.21f});
+    }
+    for (int i = 0; i < 40; ++i) { // clockwise
+        float a = -static_cast<float>(i) * 2 * kPi / 40;
+        circle.push_back({2.6f * std::cos(a), 2.6f * std::sin(a) + 2.5f});
+    }
+    struct Case {
+        const char* name;
+        std::vector<Vec2> points;
+        Color top, bottom;
+        bool gradient;
+        float turn; // degrees about z: a turned gradient is drawn as triangles
+    };
+    const Case cases[] = {
+        {"a wave ridge reaching far outside, gradient",
+         ridge,
+         {0.05f, 0.02f, 0.13f, 1},
+         {0.6f, 0.3f, 0.9f, 1},
+         true,
+         0},
+        {"a concave star, one half-transparent colour", star, {0.9f, 0.5f, 0.2f, 0.55f}, {}, false, 0},
+        {"a clockwise circle, gradient", circle, {0.69f, 0.19f, 0.48f, 1}, {0.78f, 0.39f, 0.16f, 1}, true, 0},
+        {"a turned gradient", circle, {0.2f, 0.9f, 0.5f, 1}, {0.9f, 0.1f, 0.3f, 0.7f}, true, 25},
+    };
+    AddCamera({0, 0, -10});
+    AddSquare({-1, 3, 2}, 2.5f, {0.2f, 0.3f, 0.8f, 1}); // something to blend over
+    auto* go = GameObject::Create("Outline");
+    auto* polygon = go->AddComponent<PolygonRenderer>();
+    for (const Case& c : cases) {
+        polygon->SetPoints(c.points);
+        polygon->SetColor(c.top);
+        if (c.gradient) {
+            polygon->SetGradient(c.top, c.bottom);
+        } else {
+            polygon->SetUseGradient(false);
+        }
+        go->transform().SetRotation(Quat::Euler(0, 0, c.turn));
+        graphics->SetSpanFill(true);
+        Draw();
+        const std::vector<std::uint32_t> rows = pixels;
+        graphics->SetSpanFill(false);
+        Draw();
+        // Where SDL's corners, cut to whole pixels, turn a sliver of its triangles over, it covers
+        // a stray pixel at a spike that the outline does not: a few of those are allowed.
+        int stray = 0, worst = 0;
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            int d = 0;
+            for (int shift : {0, 8, 16}) {
+                d = std::max(d, std::abs(static_cast<int>((rows[i] >> shift) & 255u) -
+                                         static_cast<int>((pixels[i] >> shift) & 255u)));
+            }
+            if (d > (c.gradient ? 1 : 0)) {
+                ++stray;
+            }
+            worst = std::max(worst, d);
+        }
+        EXPECT_LE(stray, 6) << c.name << ", largest difference " << worst;
+    }
 }
 
 TEST_F(WorldRender, BloomMakesTheSurroundingsOfABrightLineGlowAndCanBeSwitchedOff) {
