@@ -75,6 +75,9 @@ public:
 
 private:
     bool InitWindow();
+    /// Whether the window shows our software frames without OpenGL (--renderer, $HALVEX_RENDERER,
+    /// else the RendererCheck's verdict).
+    bool ChooseSoftwareWindow();
     bool InitHeadless();
     Vec2 OutputSize() const;
     void UpdateLayout();
@@ -96,6 +99,9 @@ private:
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;
     bool m_vsync = false;
+    bool m_softwareWindow = false; // no OpenGL: frames go to the window's surface
+    bool m_checkRenderer = false;  // the choice was the RendererCheck's (auto)
+    bool m_firstFrameShown = false;
     bool m_sdlStarted = false;
     std::unique_ptr<Graphics> m_graphics;
     std::unique_ptr<Scene> m_scene;
