@@ -19,6 +19,20 @@ namespace {
 
 constexpr int kPageSize = 512;
 
+/// The side of the next glyph page of a size: a size's first page holds a few lines of its
+/// glyphs and each further one doubles, up to kPageSize, so a size drawn for one short text
+/// costs kilobytes rather than a whole page.
+int PageSide(int pixelSize, std::size_t pagesSoFar) {
+    int side = 64;
+    while (side < pixelSize * 4 && side < kPageSize) {
+        side *= 2;
+    }
+    for (std::size_t i = 0; i < pagesSoFar && side < kPageSize; ++i) {
+        side *= 2;
+    }
+    return side;
+}
+
 struct FamilyFile {
     std::filesystem::path file;
     int faceIndex = 0;
@@ -295,7 +309,7 @@ bool Font::Rasterise(Sized& sized, Font& source, char32_t c, int pixelSize, Glyp
         sized.rowHeight = 0;
     }
     if (sized.pages.empty() || sized.penY + h + 1 > sized.pages.back()->Height()) {
-        int side = std::max(kPageSize, std::max(w, h) + 2);
+        int side = std::max(PageSide(pixelSize, sized.pages.size()), std::max(w, h) + 2);
         auto page = Texture::Create(side, side);
         if (!page) {
             SDL_FreeSurface(argb);
