@@ -259,9 +259,10 @@ bool App::InitWindow() {
     int dw = 0, dh = 0;
     UprightSize(w, h, dw, dh);
     const std::string rasteriser = RendererCheck::SoftwareRasteriser(info);
-    if (m_checkRenderer && !m_softwareWindow) {
-        // Learnt first-hand: the next start chooses without loading OpenGL.
-        RendererCheck(m_dataDir).Remember({rasteriser.empty() ? GlKind::Gpu : GlKind::Software, rasteriser});
+    const GlKind found = rasteriser.empty() ? GlKind::Gpu : GlKind::Software;
+    if (m_checkRenderer && !m_softwareWindow && found != m_checkedKind) {
+        // Learnt first-hand: the next start chooses without loading OpenGL when it is software.
+        RendererCheck(m_dataDir).Remember({found, rasteriser});
     }
     if (!rasteriser.empty()) {
         // Its triangles would cost far more than our own span filler's: draw as headless runs
@@ -308,6 +309,7 @@ bool App::ChooseSoftwareWindow() {
     RendererCheck check(m_dataDir);
     const GlVerdict verdict = check.Find();
     m_checkRenderer = true;
+    m_checkedKind = verdict.kind;
     if (verdict.kind == GlKind::Software) {
         Log::Info("OpenGL here rasterises in software (" + verdict.renderer + ", " +
                   std::string(check.Source()) + "): the window shows the game's own frames without OpenGL");

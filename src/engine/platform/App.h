@@ -2,6 +2,7 @@
 
 #include "engine/platform/AppOptions.h"
 #include "engine/platform/FrameLog.h"
+#include "engine/platform/RendererCheck.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -101,6 +102,7 @@ private:
     bool m_vsync = false;
     bool m_softwareWindow = false; // no OpenGL: frames go to the window's surface
     bool m_checkRenderer = false;  // the choice was the RendererCheck's (auto)
+    GlKind m_checkedKind{};        // and its verdict
     bool m_firstFrameShown = false;
     bool m_sdlStarted = false;
     std::unique_ptr<Graphics> m_graphics;
