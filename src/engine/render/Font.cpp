@@ -24,7 +24,7 @@ constexpr int kPageSize = 512;
 /// costs kilobytes rather than a whole page.
 int PageSide(int pixelSize, std::size_t pagesSoFar) {
     int side = 64;
-    while (side < pixelSize * 4 && side < kPageSize) {
+    while (side < pixelSize * 3 && side < kPageSize) {
         side *= 2;
     }
     for (std::size_t i = 0; i < pagesSoFar && side < kPageSize; ++i) {
