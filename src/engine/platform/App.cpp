@@ -6,6 +6,7 @@
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
+#include "engine/platform/RendererCheck.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/RenderComponents.h"
 #include "engine/render/RenderSystem.h"
@@ -21,6 +22,7 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -30,28 +32,8 @@ namespace engine {
 
 namespace {
 
-/// The name of the software rasteriser behind a renderer (SDL's own, or a software OpenGL such
-/// as Mesa's llvmpipe), empty for a GPU.
-std::string SoftwareRasteriser(const SDL_RendererInfo& info) {
-    const std::string name = info.name ? info.name : "";
-    if ((info.flags & SDL_RENDERER_SOFTWARE) != 0 || name == "software") {
-        return "SDL software";
-    }
-    if (name.rfind("opengl", 0) != 0) {
-        return {};
-    }
-    // SDL's OpenGL renderers leave their context current.
-    using GetString = const unsigned char* (*)(unsigned int);
-    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    const unsigned char* text = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
-    const std::string gl = text ? reinterpret_cast<const char*>(text) : "";
-    for (const char* software : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
-        if (gl.find(software) != std::string::npos) {
-            return gl;
-        }
-    }
-    return {};
-}
+// When the program was loaded: the start-up time is counted from here.
+const auto g_programStart = std::chrono::steady_clock::now();
 
 bool MapKey(SDL_Keycode code, Key& key) {
     switch (code) {
@@ -151,6 +133,10 @@ bool App::Init() {
     if (m_options.seed) {
         Random::InitState(*m_options.seed);
     }
+    // Before SDL's video starts here: the check may probe OpenGL in a child process.
+    if (!m_options.headless) {
+        m_softwareWindow = ChooseSoftwareWindow();
+    }
     // Headless runs need no SDL subsystem at all: no display, no sound device.
     Uint32 subsystems = m_options.headless ? 0 : (SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
     if (SDL_Init(subsystems) != 0) {
@@ -248,8 +234,15 @@ bool App::InitWindow() {
         return false;
     }
     SDL_SetWindowMinimumSize(m_window, 90, 160);
-    m_renderer = SDL_CreateRenderer(
-        m_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+    if (m_softwareWindow) {
+        // Our frames go to the window's own surface (shared memory on X11), not through a
+        // renderer SDL would make on OpenGL behind it.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    } else {
+        m_renderer = SDL_CreateRenderer(
+            m_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE);
+    }
     if (!m_renderer) {
         Log::Warning(std::string("no accelerated renderer, drawing in software: ") + SDL_GetError());
         m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
@@ -265,7 +258,12 @@ bool App::InitWindow() {
     SDL_GetRendererOutputSize(m_renderer, &w, &h);
     int dw = 0, dh = 0;
     UprightSize(w, h, dw, dh);
-    const std::string rasteriser = SoftwareRasteriser(info);
+    const std::string rasteriser = RendererCheck::SoftwareRasteriser(info);
+    const GlKind found = rasteriser.empty() ? GlKind::Gpu : GlKind::Software;
+    if (m_checkRenderer && !m_softwareWindow && found != m_checkedKind) {
+        // Learnt first-hand: the next start chooses without loading OpenGL when it is software.
+        RendererCheck(m_dataDir).Remember({found, rasteriser});
+    }
     if (!rasteriser.empty()) {
         // Its triangles would cost far more than our own span filler's: draw as headless runs
         // do and hand the renderer one picture a frame.
@@ -288,6 +286,36 @@ bool App::InitWindow() {
     SDL_StopTextInput();
     Log::Info(std::string("drawing with SDL renderer \"") + info.name + "\"" + (m_vsync ? ", vsync" : ""));
     return true;
+}
+
+bool App::ChooseSoftwareWindow() {
+    std::optional<RendererChoice> choice = m_options.renderer;
+    if (!choice) {
+        const char* env = std::getenv("HALVEX_RENDERER");
+        RendererChoice fromEnv{};
+        if (env && *env && ParseRendererChoice(env, fromEnv)) {
+            choice = fromEnv;
+        } else if (env && *env) {
+            Log::Warning(std::string("HALVEX_RENDERER=") + env +
+                         " is neither auto, gpu nor software; using auto");
+        }
+    }
+    if (choice.value_or(RendererChoice::Auto) != RendererChoice::Auto) {
+        return *choice == RendererChoice::Software;
+    }
+    if (std::getenv("SDL_RENDER_DRIVER")) {
+        return false; // the user chose SDL's renderer by name
+    }
+    RendererCheck check(m_dataDir);
+    const GlVerdict verdict = check.Find();
+    m_checkRenderer = true;
+    m_checkedKind = verdict.kind;
+    if (verdict.kind == GlKind::Software) {
+        Log::Info("OpenGL here rasterises in software (" + verdict.renderer + ", " +
+                  std::string(check.Source()) + "): the window shows the game's own frames without OpenGL");
+        return true;
+    }
+    return false;
 }
 
 bool App::ResizeWindow(int width, int height) {
@@ -562,6 +590,15 @@ bool App::Step() {
     m_loop->Frame(NextFrameTime());
     ++m_frames;
     RecordFrameTimes();
+    if (!m_firstFrameShown && m_render->FramesDrawn() > 0) {
+        m_firstFrameShown = true;
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - g_programStart)
+                .count();
+        char text[96];
+        std::snprintf(text, sizeof text, "first frame shown %.0f ms after the program started", ms);
+        Log::Info(text);
+    }
     if (!m_options.headless) {
         // Vsync paces a 60 Hz display; without it, or on faster displays, wait out the rest of
         // the frame so the game runs at its target rate.

@@ -2,6 +2,7 @@
 
 #include "engine/platform/AppOptions.h"
 #include "engine/platform/FrameLog.h"
+#include "engine/platform/RendererCheck.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -75,6 +76,9 @@ public:
 
 private:
     bool InitWindow();
+    /// Whether the window shows our software frames without OpenGL (--renderer, $HALVEX_RENDERER,
+    /// else the RendererCheck's verdict).
+    bool ChooseSoftwareWindow();
     bool InitHeadless();
     Vec2 OutputSize() const;
     void UpdateLayout();
@@ -96,6 +100,10 @@ private:
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;
     bool m_vsync = false;
+    bool m_softwareWindow = false; // no OpenGL: frames go to the window's surface
+    bool m_checkRenderer = false;  // the choice was the RendererCheck's (auto)
+    GlKind m_checkedKind{};        // and its verdict
+    bool m_firstFrameShown = false;
     bool m_sdlStarted = false;
     std::unique_ptr<Graphics> m_graphics;
     std::unique_ptr<Scene> m_scene;

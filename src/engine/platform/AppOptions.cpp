@@ -75,7 +75,7 @@ bool ParseAppOptions(std::span<const std::string_view> args, AppOptions& out, st
         bool isSwitch = name == "--headless" || (extra && !extra->takesValue);
         bool known = isSwitch || extra || name == "--frames" || name == "--screenshot" ||
                      name == "--frame-log" || name == "--window" || name == "--data-dir" ||
-                     name == "--fixed-dt" || name == "--seed";
+                     name == "--fixed-dt" || name == "--seed" || name == "--renderer";
         if (!known) {
             error = "unknown flag " + Quote(name) + " (see --help)";
             return false;
@@ -161,6 +161,13 @@ bool ParseAppOptions(std::span<const std::string_view> args, AppOptions& out, st
                 return false;
             }
             o.seed = seed;
+        } else if (name == "--renderer") {
+            RendererChoice choice{};
+            if (!ParseRendererChoice(value, choice)) {
+                error = "--renderer needs auto, gpu or software, not " + Quote(value);
+                return false;
+            }
+            o.renderer = choice;
         }
     }
     if (!o.help && !o.screenshot.empty() && o.frames == 0) {
@@ -180,6 +187,19 @@ bool ParseAppOptions(int argc, const char* const* argv, AppOptions& out, std::st
     return ParseAppOptions(args, out, error, extras);
 }
 
+bool ParseRendererChoice(std::string_view text, RendererChoice& out) {
+    if (text == "auto") {
+        out = RendererChoice::Auto;
+    } else if (text == "gpu") {
+        out = RendererChoice::Gpu;
+    } else if (text == "software") {
+        out = RendererChoice::Software;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 std::string AppUsage(std::string_view program, std::span<const ExtraFlag> extras) {
     std::string s =
         "usage: " + std::string(program) +
@@ -191,7 +211,8 @@ std::string AppUsage(std::string_view program, std::span<const ExtraFlag> extras
         "  --window WxH        window size in pixels, upright (default 540x960)\n"
         "  --data-dir DIR      folder of settings and records\n"
         "  --fixed-dt S        seconds per frame (default 1/60 when headless)\n"
-        "  --seed N            seed of the random generator\n";
+        "  --seed N            seed of the random generator\n"
+        "  --renderer R        auto (default), gpu or software: how the window draws\n";
     for (const ExtraFlag& e : extras) {
         std::string left = std::string(e.name) + (e.takesValue ? " VALUE" : "");
         left.resize(std::max<std::size_t>(left.size() + 1, 20), ' ');

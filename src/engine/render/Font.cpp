@@ -19,6 +19,20 @@ namespace {
 
 constexpr int kPageSize = 512;
 
+/// The side of the next glyph page of a size: a size's first page holds a few lines of its
+/// glyphs and each further one doubles, up to kPageSize, so a size drawn for one short text
+/// costs kilobytes rather than a whole page.
+int PageSide(int pixelSize, std::size_t pagesSoFar) {
+    int side = 64;
+    while (side < pixelSize * 3 && side < kPageSize) {
+        side *= 2;
+    }
+    for (std::size_t i = 0; i < pagesSoFar && side < kPageSize; ++i) {
+        side *= 2;
+    }
+    return side;
+}
+
 struct FamilyFile {
     std::filesystem::path file;
     int faceIndex = 0;
@@ -120,21 +134,43 @@ std::string InstallHint(std::string_view family) {
 } // namespace
 
 struct Font::Sized {
-    TTF_Font* ttf = nullptr;
+    bool ok = false; // the face opened at this size
     Metrics metrics;
     std::unordered_map<char32_t, Glyph> glyphs;
     std::unordered_map<char32_t, float> advances; // measured, not rasterised
     std::vector<std::shared_ptr<Texture>> pages;
     int penX = 0, penY = 0, rowHeight = 0;
-
-    ~Sized() {
-        if (ttf) {
-            TTF_CloseFont(ttf);
-        }
-    }
 };
 
-Font::~Font() = default;
+Font::~Font() {
+    if (m_ttf) {
+        TTF_CloseFont(m_ttf);
+    }
+}
+
+TTF_Font* Font::Face(int pixelSize) {
+    if (m_faceFailed) {
+        return nullptr;
+    }
+    if (!m_ttf) {
+        m_ttf = TTF_OpenFontIndex(m_file.string().c_str(), pixelSize, m_faceIndex);
+        if (!m_ttf) {
+            m_faceFailed = true;
+            Log::Error("font \"" + m_family + "\" cannot open: " + TTF_GetError());
+            return nullptr;
+        }
+        m_ttfSize = pixelSize;
+    }
+    if (pixelSize != m_ttfSize) {
+        if (TTF_SetFontSize(m_ttf, pixelSize) != 0) {
+            Log::Error("font \"" + m_family + "\" cannot be set to size " + std::to_string(pixelSize) + ": " +
+                       TTF_GetError());
+            return nullptr;
+        }
+        m_ttfSize = pixelSize;
+    }
+    return m_ttf;
+}
 
 std::shared_ptr<Font> Font::LoadAsset(const std::filesystem::path& file, std::string& error) {
     return FromFile(file, 0, error);
@@ -145,8 +181,8 @@ std::shared_ptr<Font> Font::FromFile(const std::filesystem::path& file, int face
         error = "SDL_ttf cannot start";
         return nullptr;
     }
-    // Opened from the file at every size rather than held in memory: FreeType reads only the
-    // tables and glyphs it needs, and the large CJK fonts stay out of the game's memory.
+    // Read from the file rather than held in memory: FreeType reads only the tables and glyphs it
+    // needs, and the large CJK fonts stay out of the game's memory. One face serves every size.
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) {
         error = "cannot open font file " + file.string();
@@ -223,14 +259,12 @@ Font::Sized& Font::At(int pixelSize) {
     auto& slot = m_sizes[pixelSize];
     if (!slot) {
         slot = std::make_unique<Sized>();
-        slot->ttf = TTF_OpenFontIndex(m_file.string().c_str(), pixelSize, m_faceIndex);
-        if (slot->ttf) {
-            slot->metrics.ascent = TTF_FontAscent(slot->ttf);
-            slot->metrics.descent = -TTF_FontDescent(slot->ttf);
-            slot->metrics.lineHeight = TTF_FontLineSkip(slot->ttf);
+        if (TTF_Font* ttf = Face(pixelSize)) {
+            slot->ok = true;
+            slot->metrics.ascent = TTF_FontAscent(ttf);
+            slot->metrics.descent = -TTF_FontDescent(ttf);
+            slot->metrics.lineHeight = TTF_FontLineSkip(ttf);
         } else {
-            Log::Error("font \"" + m_family + "\" cannot open at size " + std::to_string(pixelSize) + ": " +
-                       TTF_GetError());
             slot->metrics = {pixelSize, 0, pixelSize};
         }
     }
@@ -238,10 +272,10 @@ Font::Sized& Font::At(int pixelSize) {
 }
 
 bool Font::HasGlyph(char32_t c) const {
-    // Probing needs an open face; any size answers the same.
+    // Any size answers the same.
     auto* self = const_cast<Font*>(this);
-    Sized& s = self->At(16);
-    return s.ttf && TTF_GlyphIsProvided32(s.ttf, static_cast<Uint32>(c)) != 0;
+    TTF_Font* ttf = self->Face(m_ttf ? m_ttfSize : 16);
+    return ttf && TTF_GlyphIsProvided32(ttf, static_cast<Uint32>(c)) != 0;
 }
 
 Font::Metrics Font::GetMetrics(int pixelSize) {
@@ -250,17 +284,18 @@ Font::Metrics Font::GetMetrics(int pixelSize) {
 
 bool Font::Rasterise(Sized& sized, Font& source, char32_t c, int pixelSize, Glyph& out) {
     Sized& src = source.At(pixelSize);
-    if (!src.ttf) {
+    TTF_Font* ttf = src.ok ? source.Face(pixelSize) : nullptr;
+    if (!ttf) {
         return false;
     }
     int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
-    if (TTF_GlyphMetrics32(src.ttf, static_cast<Uint32>(c), &minx, &maxx, &miny, &maxy, &advance) != 0) {
+    if (TTF_GlyphMetrics32(ttf, static_cast<Uint32>(c), &minx, &maxx, &miny, &maxy, &advance) != 0) {
         return false;
     }
     out = Glyph{};
     out.advance = static_cast<float>(advance);
     SDL_Surface* surface =
-        TTF_RenderGlyph32_Blended(src.ttf, static_cast<Uint32>(c), SDL_Color{255, 255, 255, 255});
+        TTF_RenderGlyph32_Blended(ttf, static_cast<Uint32>(c), SDL_Color{255, 255, 255, 255});
     if (!surface) {
         return true; // a glyph without pixels (space)
     }
@@ -295,7 +330,7 @@ bool Font::Rasterise(Sized& sized, Font& source, char32_t c, int pixelSize, Glyp
         sized.rowHeight = 0;
     }
     if (sized.pages.empty() || sized.penY + h + 1 > sized.pages.back()->Height()) {
-        int side = std::max(kPageSize, std::max(w, h) + 2);
+        int side = std::max(PageSide(pixelSize, sized.pages.size()), std::max(w, h) + 2);
         auto page = Texture::Create(side, side);
         if (!page) {
             SDL_FreeSurface(argb);
@@ -334,7 +369,7 @@ const Font::Glyph& Font::GetGlyph(char32_t c, int pixelSize) {
     }
     Glyph glyph;
     bool done = false;
-    if (sized.ttf && TTF_GlyphIsProvided32(sized.ttf, static_cast<Uint32>(c))) {
+    if (sized.ok && HasGlyph(c)) {
         done = Rasterise(sized, *this, c, pixelSize, glyph);
     }
     if (!done) {
@@ -356,7 +391,7 @@ const Font::Glyph& Font::GetGlyph(char32_t c, int pixelSize) {
             }
         }
     }
-    if (!done && sized.ttf) {
+    if (!done && sized.ok) {
         // Nobody has it: the face's own missing-glyph box, as every text system shows.
         Rasterise(sized, *this, c, pixelSize, glyph);
     }
@@ -374,18 +409,16 @@ float Font::Advance(char32_t c, int pixelSize) {
     }
     // The face GetGlyph would take the glyph from, in the same order.
     auto metrics = [&](Font& source, float& advance) {
-        Sized& src = source.At(pixelSize);
+        TTF_Font* ttf = source.At(pixelSize).ok ? source.Face(pixelSize) : nullptr;
         int minx = 0, maxx = 0, miny = 0, maxy = 0, adv = 0;
-        if (!src.ttf ||
-            TTF_GlyphMetrics32(src.ttf, static_cast<Uint32>(c), &minx, &maxx, &miny, &maxy, &adv) != 0) {
+        if (!ttf || TTF_GlyphMetrics32(ttf, static_cast<Uint32>(c), &minx, &maxx, &miny, &maxy, &adv) != 0) {
             return false;
         }
         advance = static_cast<float>(adv);
         return true;
     };
     float advance = 0;
-    bool done =
-        sized.ttf && TTF_GlyphIsProvided32(sized.ttf, static_cast<Uint32>(c)) && metrics(*this, advance);
+    bool done = sized.ok && HasGlyph(c) && metrics(*this, advance);
     if (!done) {
         std::vector<Font*> chain;
         for (auto& f : m_fallbacks) {
@@ -403,7 +436,7 @@ float Font::Advance(char32_t c, int pixelSize) {
             }
         }
     }
-    if (!done && sized.ttf) {
+    if (!done && sized.ok) {
         metrics(*this, advance);
     }
     sized.advances.emplace(c, advance);

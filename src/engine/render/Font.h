@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+struct _TTF_Font;
+
 namespace engine {
 
 /// A TrueType face (SDL_ttf) with its glyphs rasterised on demand, per pixel size, into atlas
@@ -79,12 +81,17 @@ private:
     struct Sized;
     Font() = default;
     Sized& At(int pixelSize);
+    /// The face set to `pixelSize`, opened on first use; null (logged) when it cannot be.
+    _TTF_Font* Face(int pixelSize);
     bool Rasterise(Sized& sized, Font& source, char32_t c, int pixelSize, Glyph& out);
 
     std::string m_family;
     std::filesystem::path m_file;
     int m_faceIndex = 0;
     std::map<int, std::unique_ptr<Sized>> m_sizes;
+    _TTF_Font* m_ttf = nullptr; // one face for every size, owned
+    int m_ttfSize = 0;          // the size it is set to
+    bool m_faceFailed = false;
     std::vector<std::shared_ptr<Font>> m_fallbacks;
     bool m_useSystemFallbacks = true;
 };

@@ -319,7 +319,51 @@ void Graphics::EndFrame() {
     SetRenderTarget(nullptr);
 }
 
+bool Graphics::BlitToWindowSurface() {
+    // Only a picture shown at its own size: a scaled one goes through the renderer, which filters it.
+    const RectInt dst = m_presentRect;
+    if (dst.w != m_surface->w || dst.h != m_surface->h) {
+        return false;
+    }
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(m_window, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) == 0) {
+        return false;
+    }
+    SDL_Window* window = SDL_RenderGetWindow(m_window);
+    SDL_Surface* out = window ? SDL_GetWindowSurface(window) : nullptr;
+    if (!out) {
+        return false;
+    }
+    // The window's software renderer draws into this surface itself: the frame goes there in one
+    // copy, black bars around it, with no texture of the frame in between.
+    if (m_windowFrame) {
+        SDL_DestroyTexture(m_windowFrame);
+        m_windowFrame = nullptr;
+    }
+    SDL_Rect to{dst.x, dst.y, dst.w, dst.h};
+    if (dst.x > 0 || dst.y > 0 || dst.w < out->w || dst.h < out->h) {
+        SDL_FillRect(out, nullptr, SDL_MapRGB(out->format, 0, 0, 0));
+    }
+    SDL_SetSurfaceBlendMode(m_surface, SDL_BLENDMODE_NONE);
+    if (SDL_BlitSurface(m_surface, nullptr, out, &to) != 0) {
+        Log::Error(std::string("cannot show the frame in the window: ") + SDL_GetError());
+    }
+    return true;
+}
+
 void Graphics::ShowOnWindow() {
+    if (BlitToWindowSurface()) {
+        if (!m_captureFile.empty()) {
+            std::string error;
+            std::filesystem::path file = std::move(m_captureFile);
+            m_captureFile.clear();
+            if (!SaveOutput(m_window, file, error)) {
+                Log::Error(error);
+            }
+        }
+        SDL_RenderPresent(m_window);
+        return;
+    }
     const int w = m_surface->w, h = m_surface->h;
     if (m_windowFrame && (m_windowFrameW != w || m_windowFrameH != h)) {
         SDL_DestroyTexture(m_windowFrame);

@@ -223,6 +223,9 @@ private:
     /// (Re)makes the off-screen surface and its software renderer, dropping what the old one held.
     bool MakeSoftwareSurface(int width, int height, std::string& error);
     void ShowOnWindow();
+    /// Copies the frame straight into the window's surface when the window's renderer is SDL's
+    /// software one and the frame is shown at its own size; false when it is not (nothing done).
+    bool BlitToWindowSurface();
     /// Saves what `renderer` shows (its whole output) as a PNG.
     bool SaveOutput(SDL_Renderer* renderer, const std::filesystem::path& file, std::string& error);
     bool SavePixels(std::vector<std::uint32_t>& px, int w, int h, const std::filesystem::path& file,

@@ -1,5 +1,7 @@
 #include "engine/platform/AppOptions.h"
 
+#include "support/ScopedEnv.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -43,7 +45,7 @@ TEST(AppOptions, GoodFlagsInBothSpellings) {
     AppOptions o;
     std::string error;
     auto args = Split("--headless --frames 120 --screenshot=/tmp/a.png --window 720x1280 --data-dir /tmp/d "
-                      "--fixed-dt=0.02 --seed -7 --frame-log=/tmp/f.txt");
+                      "--fixed-dt=0.02 --seed -7 --frame-log=/tmp/f.txt --renderer software");
     ASSERT_TRUE(ParseAppOptions(args, o, error)) << error;
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.frames, 120);
@@ -55,6 +57,7 @@ TEST(AppOptions, GoodFlagsInBothSpellings) {
     EXPECT_TRUE(o.fixedDtSet);
     EXPECT_EQ(o.seed, -7);
     EXPECT_EQ(o.frameLog, "/tmp/f.txt");
+    EXPECT_EQ(o.renderer, engine::RendererChoice::Software);
 }
 
 TEST(AppOptions, ProgramFlagsAndHelp) {
@@ -112,25 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"--frame-log=", "--frame-log needs a file name"},
         BadCase{"--screenshot=", "--screenshot needs a file name"},
         BadCase{"--data-dir=", "--data-dir needs a folder"},
+        BadCase{"--renderer opengl", "--renderer needs auto, gpu or software, not \"opengl\""},
         BadCase{"--headless --screenshot a.png",
                 "--screenshot needs --frames (the picture is taken after the last frame)"}));
-
-// Sets an environment variable for one scope and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name) {
-        const char* old = std::getenv(name);
-        m_had = old != nullptr;
-        m_old = old ? old : "";
-        value ? setenv(name, value, 1) : unsetenv(name);
-    }
-    ~ScopedEnv() { m_had ? setenv(m_name, m_old.c_str(), 1) : unsetenv(m_name); }
-
-private:
-    const char* m_name;
-    bool m_had = false;
-    std::string m_old;
-};
 
 TEST(AppOptions, DataDirFollowsXdgDataHome) {
     const ScopedEnv own("HALVEX_DATA_DIR", nullptr);

@@ -1,5 +1,6 @@
 // A real window (run under Xvfb by CTest): resizing rescales or letterboxes the picture and the
-// pointer follows the picture, so a button answers where it is drawn.
+// pointer follows the picture, so a button answers where it is drawn; through OpenGL and through
+// the window's own surface (no OpenGL) alike.
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
@@ -30,7 +31,7 @@ bool IsGreen(std::uint32_t rgb) {
     return ((rgb >> 16) & 255) < 0x30 && ((rgb >> 8) & 255) > 0xC0 && (rgb & 255) < 0x30;
 }
 
-class Window : public ::testing::Test {
+class Window : public ::testing::TestWithParam<RendererChoice> {
 protected:
     void SetUp() override {
         if (!SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY")) {
@@ -43,6 +44,7 @@ protected:
         options.fixedDt = 1.0 / 60.0;
         options.fixedDtSet = true;
         options.dataDir = dir / "data";
+        options.renderer = GetParam();
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
 
@@ -114,7 +116,7 @@ protected:
     int clicks = 0;
 };
 
-TEST_F(Window, ResizedPictureIsRescaledOrLetterboxedAndButtonsAnswerWhereDrawn) {
+TEST_P(Window, ResizedPictureIsRescaledOrLetterboxedAndButtonsAnswerWhereDrawn) {
     app = std::make_unique<App>(options);
     ASSERT_TRUE(app->Init());
     BuildScene();
@@ -147,7 +149,7 @@ TEST_F(Window, ResizedPictureIsRescaledOrLetterboxedAndButtonsAnswerWhereDrawn) 
     }
 }
 
-TEST_F(Window, FixedDrawingResolutionIsScaledIntoTheResizedWindow) {
+TEST_P(Window, FixedDrawingResolutionIsScaledIntoTheResizedWindow) {
     app = std::make_unique<App>(options);
     ASSERT_TRUE(app->Init());
     BuildScene();
@@ -164,5 +166,10 @@ TEST_F(Window, FixedDrawingResolutionIsScaledIntoTheResizedWindow) {
     Click(200, 780);
     EXPECT_EQ(clicks, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Presenting, Window, ::testing::Values(RendererChoice::Gpu, RendererChoice::Software),
+                         [](const auto& param) {
+                             return param.param == RendererChoice::Gpu ? "Gpu" : "Software";
+                         });
 
 } // namespace

@@ -11,6 +11,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <vector>
 
 namespace {
 
@@ -175,6 +177,43 @@ TEST_F(ScreenDraw, ChineseTextRendersGlyphsNotMissingGlyphBoxes) {
     EXPECT_EQ(Differing(bareChinese, boxes), 0);
     EXPECT_GT(Lit(chinese), 100);
     EXPECT_GT(Differing(chinese, boxes), 200);
+}
+
+TEST_F(ScreenDraw, GlyphPagesGrowWithUseAndGlyphsNeverOverlap) {
+    std::string error;
+    auto font = Font::FindSystem(Font::kChineseFamily, error);
+    ASSERT_TRUE(font) << error;
+    // A size drawn for one short text costs a small page, not a whole atlas.
+    const Font::Glyph& a = font->GetGlyph(U'A', 16);
+    ASSERT_TRUE(a.page);
+    EXPECT_LE(a.page->Width() * a.page->Height(), 128 * 128);
+    // A glyph larger than a page gets a page of its own size.
+    const Font::Glyph& big = font->GetGlyph(U'\u5F00', 256);
+    ASSERT_TRUE(big.page);
+    EXPECT_GE(big.page->Width(), big.rect.w);
+    EXPECT_GE(big.page->Height(), big.rect.h);
+    // Many glyphs of one size: later pages are larger, every glyph lies inside its page, apart.
+    std::vector<const Font::Glyph*> glyphs;
+    for (char32_t c = 0x4E00; c < 0x4E00 + 400; ++c) {
+        glyphs.push_back(&font->GetGlyph(c, 24));
+    }
+    std::set<const Texture*> pages;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        const Font::Glyph& g = *glyphs[i];
+        ASSERT_TRUE(g.page);
+        pages.insert(g.page);
+        EXPECT_TRUE(g.rect.x >= 0 && g.rect.y >= 0 && g.rect.x + g.rect.w <= g.page->Width() &&
+                    g.rect.y + g.rect.h <= g.page->Height());
+        for (std::size_t j = 0; j < i; ++j) {
+            const Font::Glyph& o = *glyphs[j];
+            const bool apart = o.page != g.page || g.rect.x >= o.rect.x + o.rect.w ||
+                               o.rect.x >= g.rect.x + g.rect.w || g.rect.y >= o.rect.y + o.rect.h ||
+                               o.rect.y >= g.rect.y + g.rect.h;
+            ASSERT_TRUE(apart) << "glyphs " << i << " and " << j << " overlap";
+        }
+    }
+    EXPECT_GT(pages.size(), 1u);
+    EXPECT_LT(glyphs.front()->page->Width(), glyphs.back()->page->Width());
 }
 
 TEST_F(ScreenDraw, MissingFontFamilyIsAClearError) {
