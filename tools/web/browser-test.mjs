@@ -152,7 +152,9 @@ const tap = async ({ x, y }) => {
   await sleep(80);
   await touch("touchEnd");
 };
-const until = async (what, seconds, test) => {
+// The page's state once `test` holds; a failure when it does not within `seconds`, or null
+// unless `required`.
+const until = async (what, seconds, test, required = true) => {
   const end = Date.now() + seconds * 1000;
   for (;;) {
     const st = await state();
@@ -161,6 +163,9 @@ const until = async (what, seconds, test) => {
     }
     if (browser.failures.length) {
       fail(`the page threw: ${browser.failures[0]}`);
+    }
+    if (Date.now() > end && !required) {
+      return null;
     }
     if (Date.now() > end) {
       fail(`${what} did not happen within ${seconds} s (screens: ${JSON.stringify(st.screens)}, ` +
@@ -278,25 +283,82 @@ const toHall = async (hintShot) => {
 // The hall's world ranking (the endless scores): a first visit finds none fetched yet, and closing
 // it asks the game server for the rankings, as a player who opens it again sees. Each row is
 // [rank, nickname, value].
+const openRanking = async () => {
+  // A tap while the hall is still sliding in may miss the button, as it would a finger.
+  for (let taps = 0; taps < 4; ++taps) {
+    await pressWhenShown("btn_Rank");
+    const shown = await until("the ranking", 4, (s) => s.ranking, false);
+    if (shown) {
+      return shown;
+    }
+  }
+  fail("the hall's ranking button does not open the ranking");
+};
 const worldRanking = async () => {
-  await pressWhenShown("btn_Rank");
+  await openRanking();
   await until("the ranking", 20, (s) => s.ranking && !s.ranking.loading);
   await pressWhenShown("btn_Return");
   await until("the hall", 20, (s) => !s.ranking && s.screens?.includes("UI/UI_Hall"));
   await sleep(1500);
-  await pressWhenShown("btn_Rank");
+  await openRanking();
   const st = await until("the ranking", 20, (s) => s.ranking && !s.ranking.loading);
   await sleep(1000); // the rows slide in
   return { ...(await state()).ranking, nickname: st.nickname };
 };
 // The player's own row must be the one the server sent: the player's nickname, and the rank and
-// score of one who has played no endless run yet.
-const checkOwnRow = (ranking, where) => {
+// score of one who has played no endless run yet, or `listed` when the player is on the list
+// ([rank, score]: then that row is the player's too).
+const checkOwnRow = (ranking, where, listed = null) => {
   console.log(`world ranking (${where}): ${JSON.stringify(ranking.rows)}; own row ${JSON.stringify(ranking.own)}`);
-  const [rank, nick, score] = ranking.own ?? [];
-  if (nick !== ranking.nickname || rank !== "Not on  the list" || score !== "0") {
-    fail(`the world ranking served by ${where} does not show the row of the player "${ranking.nickname}"`);
+  const expected = listed ? [listed[0], ranking.nickname, listed[1]] : ["Not on  the list", ranking.nickname, "0"];
+  const onList = !listed || ranking.rows.some((row) => JSON.stringify(row) === JSON.stringify(expected));
+  if (JSON.stringify(ranking.own) !== JSON.stringify(expected) || !onList) {
+    fail(`the world ranking served by ${where} does not show the row ${JSON.stringify(expected)}`);
   }
+};
+
+// An endless run from the hall, driven by a finger until it is over; once the offer to go on has passed, the score is booked and the run left to the
+// hall. Returns the score on show.
+const endlessRun = async () => {
+  await pressWhenShown("btn_Level");
+  await pressWhenShown("btn_Chall");
+  await until("the endless run", 20, (s) => s.screens?.includes("UI/UI_Play") && s.car);
+  const finger = { x: phone.width / 2, y: phone.height * 0.4 };
+  let holding = false;
+  let ranShot = false;
+  const started = Date.now();
+  await until("the end of the endless run", 150, async (s) => {
+    if (s.buttons?.btn_Keep || s.buttons?.btn_Back) {
+      return true;
+    }
+    if (s.buttons?.Next) {
+      await tap(s.buttons.Next);
+      return false;
+    }
+    // Cautious for a while, for a score; then the finger stays down and the car turns over in the
+    // air until it lands on its roof, or stands still while the time runs out.
+    const careless = Date.now() - started > 10000;
+    const hold = !s.paused && s.car && (careless || s.car.ground || s.car.angle < -12);
+    if (hold !== holding) {
+      await (hold ? touch("touchStart", finger.x, finger.y) : touch("touchEnd"));
+      holding = hold;
+    }
+    if (!ranShot && Date.now() - started > 8000) {
+      ranShot = true;
+      await shot("endless-run.png");
+    }
+    return false;
+  });
+  if (holding) {
+    await touch("touchEnd");
+  }
+  const st = await until("the run's settlement", 30, (s) => s.buttons?.btn_Back);
+  await sleep(1000);
+  await shot("endless-over.png");
+  await tap(st.buttons.btn_Back);
+  await until("the hall", 20, (s) => s.screens?.includes("UI/UI_Hall") && !s.screens.includes("UI/UI_Play"));
+  await sleep(1500);
+  return (Date.now() - started) / 1000;
 };
 
 const report = {};
@@ -360,6 +422,15 @@ try {
   await toHall("hall-hint.png");
   await shot("hall-after-reload.png");
   checkOwnRow(await worldRanking(), "the page's own server");
+  await pressWhenShown("btn_Return");
+  await until("the hall", 20, (s) => !s.ranking && s.screens?.includes("UI/UI_Hall"));
+  // An endless run puts the player on the list, first of one.
+  report.endlessSeconds = await endlessRun();
+  const score = (await state()).bestScore;
+  if (!(score > 0)) {
+    fail(`the endless run booked no best score (${score})`);
+  }
+  checkOwnRow(await worldRanking(), "the page's own server after an endless run", ["1", String(score)]);
   await shot("rank.png");
 
   let total = 0;

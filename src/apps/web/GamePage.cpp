@@ -64,10 +64,10 @@ nlohmann::json RowLabels(const ARank& row) {
 /// What a page check asks the running game (tools/web/browser-test.mjs), as JSON: the visible
 /// screens (top-most first), whether the game is paused, the centre of each active button in canvas
 /// pixels (top-left origin: divided by the page's pixel ratio it is where a finger touches it) and
-/// the stored progress, the car's tilt (degrees, counter-clockwise) and whether it is on the ground,
-/// the open world ranking (its kind, whether rows are still coming in, the rows on show and the
-/// player's own row, each as [rank, nickname, value]) and the game server in use ("in-page" or the
-/// link's address). It only reads; the text lives until the next call.
+/// the stored progress, the player's nickname and best endless score, the car's tilt (degrees,
+/// counter-clockwise) and whether it is on the ground, the open world ranking (its kind, whether rows are
+/// still coming in, the rows on show and the player's own row, each as [rank, nickname, value]) and the game
+/// server in use ("in-page" or the link's address). It only reads; the text lives until the next call.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* halvex_page_state() {
     static std::string text;
     nlohmann::json state = {{"ready", false}};
@@ -112,6 +112,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* halvex_page_state() {
         }
         state["maxLevelPass"] = SeveCtrl::PlayerInfoStr()[GameInfoStr::MaxLevelPass];
         state["nickname"] = SeveCtrl::PlayerInfoStr()[GameInfoStr::MyNickName];
+        state["bestScore"] = SeveCtrl::PlayerInfo()[GameInfo::MaxGrade];
         state["server"] = g_server;
     }
     text = state.dump();
