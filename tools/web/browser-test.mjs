@@ -17,7 +17,7 @@
 // from navigation to the first interactive frame and the cost of the frames; writes screenshots of
 // the runs, the passed level, the hall and the rankings.
 //
-//   node --experimental-websocket tools/web/browser-test.mjs SERVER_EXE SITE_DIR SHOT_DIR
+//   node tools/web/browser-test.mjs SERVER_EXE SITE_DIR SHOT_DIR
 //
 // Exit code 0 when everything passed, 1 (with the reason) when not, 2 for wrong arguments.
 
