@@ -4,7 +4,8 @@
 //
 // 1. With the game server in the page: touches read the first level's tutorial pages and hold the
 //    car on until the level is passed; a reload must bring the stored progress back; the phone
-//    turns on its side mid-run; the hall's world ranking shows the player's row.
+//    turns on its side mid-run; the hall's world ranking shows the player's row, and after an
+//    endless run the player's score first on the list.
 // 2. With a real game server: a second halvex-server with a database file (rival players added
 //    to it first) serves the page, opened with "?server=" naming that server's own origin; the
 //    level is passed again, the ranking shows the rivals and the player, and the server's database
@@ -431,6 +432,7 @@ try {
     fail(`the endless run booked no best score (${score})`);
   }
   checkOwnRow(await worldRanking(), "the page's own server after an endless run", ["1", String(score)]);
+  report.endlessScore = score;
   await shot("rank.png");
 
   let total = 0;
@@ -512,8 +514,9 @@ if (failure) {
 console.log(`tutorial pages read: ${report.level.pages}; level passed in ${report.level.seconds.toFixed(1)} s` +
   ` (${report.realLevel.seconds.toFixed(1)} s with halvex-server)`);
 console.log(`after the reload: progress 0_1 kept; screens ${JSON.stringify(report.screensAfterReload)}`);
-console.log("world ranking: the player's row from the page's server and from halvex-server (with its rivals), " +
-  "which stored the player; a link to another origin was refused");
+console.log(`world ranking: the player first with ${report.endlessScore} points (an endless run of ` +
+  `${report.endlessSeconds.toFixed(0)} s) from the page's server; the player's row and the rivals from ` +
+  "halvex-server, which stored the player; a link to another origin was refused");
 console.log(`download: ${(report.downloadBytes / 1048576).toFixed(1)} MiB compressed (html, js, wasm, data)`);
 console.log(`first interactive frame: ${report.firstFrameMs.toFixed(0)} ms after navigation` +
   ` (${report.reloadFirstFrameMs.toFixed(0)} ms after the reload)`);
