@@ -10,15 +10,16 @@ import path from "node:path";
 // A phone held upright: 412x915 CSS pixels at 2.6 device pixels each, touch on.
 export const phone = { width: 412, height: 915, deviceScaleFactor: 2.6 };
 
-// Starts the browser and opens its page's DevTools connection. `onEvent(method, params)` sees
-// every event; console lines and uncaught exceptions are printed (and the latter noted in
-// `browser.failures`).
+// Starts the browser and opens its page's DevTools session, over the pipe Chromium offers
+// (--remote-debugging-pipe: JSON messages ended by a NUL byte, its fd 3 in and fd 4 out), which
+// needs no WebSocket in node. `onEvent(method, params)` sees every event of the page; console lines
+// and uncaught exceptions are printed (and the latter noted in `browser.failures`).
 export async function startBrowser(onEvent = () => {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "halvex-page-"));
   const args = [
     "--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
     "--disable-component-update", "--disable-sync", "--enable-unsafe-swiftshader", "--use-angle=swiftshader",
-    "--autoplay-policy=no-user-gesture-required", `--user-data-dir=${profile}`, "--remote-debugging-port=0",
+    "--autoplay-policy=no-user-gesture-required", `--user-data-dir=${profile}`, "--remote-debugging-pipe",
   ];
   // Chromium refuses to start as root with its sandbox on; users run it with the sandbox.
   if (process.getuid?.() === 0) {
@@ -26,39 +27,47 @@ export async function startBrowser(onEvent = () => {}) {
   }
   // In a process group of its own, so that its helper processes end with it.
   const child = spawn(process.env.HALVEX_CHROMIUM || "chromium", [...args, "about:blank"], {
-    stdio: "ignore",
+    stdio: ["ignore", "ignore", "ignore", "pipe", "pipe"],
     detached: true,
   });
-  let spawnError = null;
-  child.once("error", (error) => {
-    spawnError = error;
-  });
-  const portFile = path.join(profile, "DevToolsActivePort");
-  const started = Date.now();
-  while (!fs.existsSync(portFile) || fs.readFileSync(portFile, "utf8").split("\n").length < 2) {
-    if (spawnError || child.exitCode !== null || Date.now() - started > 30000) {
-      fs.rmSync(profile, { recursive: true, force: true });
-      throw new Error(`chromium did not start (${spawnError?.message ?? "no DevTools port"}): ` +
-        "is the chromium package installed? HALVEX_CHROMIUM names another browser");
-    }
-    await new Promise((ok) => setTimeout(ok, 50));
-  }
-  const port = fs.readFileSync(portFile, "utf8").split("\n")[0];
-  const targets = await (await fetch(`http://127.0.0.1:${port}/json/list`)).json();
-  const target = targets.find((t) => t.type === "page");
-  const ws = new WebSocket(target.webSocketDebuggerUrl);
-  await new Promise((ok) => ws.addEventListener("open", ok));
-
   const browser = { failures: [], consoleLines: [] };
   let nextId = 1;
+  let session = null;
   const pending = new Map();
-  ws.addEventListener("message", (event) => {
-    const msg = JSON.parse(event.data);
-    if (msg.id && pending.has(msg.id)) {
-      pending.get(msg.id)(msg);
-      pending.delete(msg.id);
-      return;
+  let ended = null;
+  const stop = (why) => {
+    ended ??= why;
+    for (const settle of pending.values()) {
+      settle({ error: { message: ended } });
     }
+    pending.clear();
+  };
+  let exited = false;
+  const gone = [];
+  const onGone = (why) => {
+    exited = true;
+    stop(why);
+    gone.splice(0).forEach((then) => then());
+  };
+  child.once("error", (error) => onGone(`chromium did not start (${error.message}): is the chromium package ` +
+    "installed? HALVEX_CHROMIUM names another browser"));
+  child.once("exit", (code) => onGone(`chromium stopped (${code})`));
+  let input = Buffer.alloc(0);
+  child.stdio[4].on("data", (chunk) => {
+    input = Buffer.concat([input, chunk]);
+    for (let end = input.indexOf(0); end >= 0; end = input.indexOf(0)) {
+      const msg = JSON.parse(input.subarray(0, end).toString("utf8"));
+      input = input.subarray(end + 1);
+      if (msg.id && pending.has(msg.id)) {
+        pending.get(msg.id)(msg);
+        pending.delete(msg.id);
+      } else if (msg.sessionId === session) {
+        receive(msg);
+      }
+    }
+  });
+  child.stdio[3].on("error", (error) => stop(`chromium stopped or did not start (its pipe: ${error.message})`));
+  const receive = (msg) => {
     if (msg.method === "Runtime.consoleAPICalled") {
       const line = msg.params.args.map((a) => a.value ?? a.description).join(" ");
       browser.consoleLines.push(line);
@@ -70,13 +79,20 @@ export async function startBrowser(onEvent = () => {}) {
       browser.failures.push(text);
     }
     onEvent(msg.method, msg.params);
-  });
-  browser.send = (method, params = {}) =>
+  };
+  // A command to the browser itself (`toBrowser`) or to its page.
+  const command = (method, params, toBrowser) =>
     new Promise((ok, bad) => {
+      if (ended) {
+        bad(new Error(`${method}: ${ended}`));
+        return;
+      }
       const id = nextId++;
       pending.set(id, (msg) => (msg.error ? bad(new Error(`${method}: ${msg.error.message}`)) : ok(msg.result)));
-      ws.send(JSON.stringify({ id, method, params }));
+      const msg = toBrowser ? { id, method, params } : { id, method, params, sessionId: session };
+      child.stdio[3].write(JSON.stringify(msg) + "\0");
     });
+  browser.send = (method, params = {}) => command(method, params, false);
   // The value of a JavaScript expression in the page (JSON-able), or undefined.
   browser.evaluate = async (expression) => {
     const r = await browser.send("Runtime.evaluate", { expression, returnByValue: true });
@@ -85,22 +101,41 @@ export async function startBrowser(onEvent = () => {}) {
   // Resolves once Chromium and its helpers have exited and the profile is removed.
   browser.close = () =>
     new Promise((ok) => {
-      child.once("exit", () => {
+      const removeProfile = () => {
         try {
           fs.rmSync(profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
         } catch (error) {
           console.error(`the browser profile ${profile} is left behind: ${error.message}`);
         }
         ok();
-      });
+      };
+      if (exited) {
+        removeProfile();
+        return;
+      }
+      gone.push(removeProfile);
       try {
         process.kill(-child.pid, "SIGTERM");
       } catch {
         child.kill();
       }
     });
-  await browser.send("Runtime.enable");
-  await browser.send("Page.enable");
+  try {
+    // The page it opens with may come a moment after the browser answers.
+    let page = null;
+    for (const started = Date.now(); !page; await new Promise((ok) => setTimeout(ok, 50))) {
+      page = (await command("Target.getTargets", {}, true)).targetInfos.find((t) => t.type === "page");
+      if (!page && Date.now() - started > 30000) {
+        throw new Error("chromium opened no page");
+      }
+    }
+    session = (await command("Target.attachToTarget", { targetId: page.targetId, flatten: true }, true)).sessionId;
+    await browser.send("Runtime.enable");
+    await browser.send("Page.enable");
+  } catch (error) {
+    await browser.close();
+    throw error;
+  }
   return browser;
 }
 

@@ -2,7 +2,7 @@
 // player would wait for: the download (raw and gzip), the time to the first frame and the cost
 // of each frame; writes a screenshot.
 //
-//   node --experimental-websocket tools/web/page-check.mjs DIR PAGE.html SHOT.png [FRAMES] [hold]
+//   node tools/web/page-check.mjs DIR PAGE.html SHOT.png [FRAMES] [hold]
 //
 // With "hold", a finger is put on the middle of the page after the first frame and kept there.
 // With "reload", the page is reloaded once FRAMES frames were drawn (and the data folder written

@@ -1,13 +1,11 @@
 #!/usr/bin/env python3
 """Adds a few rival players with scores and star totals to a game server database (SQLite, as the
-server wrote it), and a score for the player of the device id DEVICE_ID (whose machine id on the
-server is the id's MD5), so that a page check finds filled world
-rankings. Leaves the file in rollback-journal mode with everything in the main file.
+server wrote it, the server stopped), so that the browser test finds filled world rankings. Leaves
+the file in rollback-journal mode with everything in the main file.
 
-    tools/web/seed-rankings.py DB DEVICE_ID
+    tools/web/seed-rankings.py DB
 """
 
-import hashlib
 import sqlite3
 import sys
 
@@ -19,14 +17,12 @@ RIVALS = [
     ("seed-rival-4", "Vela", 7, 720, 12),
     ("seed-rival-5", "Juno", 25, 455, 9),
 ]
-OWN_SCORE = 600
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) != 2:
         sys.exit(__doc__)
     db = sys.argv[1]
-    own = hashlib.md5(sys.argv[2].strip().encode()).hexdigest()
     con = sqlite3.connect(db)
     if con.execute("PRAGMA application_id").fetchone()[0] == 0:
         sys.exit(f"{db} is not a game server database")
@@ -48,8 +44,6 @@ def main():
                         (machine, nick, country))
             best(machine, 1, score)
             best(machine, 2, stars)
-        con.execute("INSERT OR IGNORE INTO players (machine) VALUES (?)", (own,))
-        best(own, 1, OWN_SCORE)
     con.execute("PRAGMA journal_mode = DELETE")
     con.close()
 

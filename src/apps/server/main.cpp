@@ -27,7 +27,7 @@ constexpr const char* kUsage = R"(usage: halvex-server [options]
                           database (without it one server keeps them in its own memory)
   --rebuild-ranks         rebuild the Redis rankings from the database at start
   --analytics-path PATH   where analytics records are posted (default /analytics)
-  --web DIR               serve the game built for the browser from DIR (build/web/src/apps):
+  --web DIR               serve the game built for the browser from DIR (build/web/site):
                           open http://HOST:PORT/ to play; gzip-compressed for browsers that take it
   --cors-origin ORIGIN    let pages from ORIGIN (http[s]://HOST[:PORT], exactly as the browser
                           shows it) call the server across origins; repeat for more origins

@@ -7,6 +7,8 @@
 #include "ServerLink.h"
 #include "game/core/GameMain.h"
 #include "game/data/SeveCtrl.h"
+#include "game/screens/ARank.h"
+#include "game/screens/UI_Rank.h"
 #include "game/ui/ScreenDriver.h"
 #include "game/world/PlayerCtrl.h"
 
@@ -17,6 +19,7 @@
 #include "engine/platform/App.h"
 #include "engine/render/Graphics.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/UIDriver.h"
 
 #include <nlohmann/json.hpp>
@@ -33,6 +36,8 @@ namespace {
 // Lives as long as the page: the browser calls the frames after main has returned.
 halvex::GameRun g_run;
 engine::App* g_app = nullptr;
+// The game server the page plays with: the link's, or "in-page".
+std::string g_server = "in-page";
 
 // The page's origin ("null" for a page opened from a file) and its "server" parameter ("" when
 // absent), as UTF-8 strings the caller frees.
@@ -46,13 +51,23 @@ std::string Take(char* text) {
     return out;
 }
 
+// A ranking row's three labels: rank, nickname, value ("" for a label the row lacks).
+nlohmann::json RowLabels(const ARank& row) {
+    const auto label = [](const engine::Ref<engine::Text>& text) {
+        return text ? text->text() : std::string();
+    };
+    return {label(row.Rank), label(row.Nick), label(row.ScoreOrStar)};
+}
+
 } // namespace
 
 /// What a page check asks the running game (tools/web/browser-test.mjs), as JSON: the visible
 /// screens (top-most first), whether the game is paused, the centre of each active button in canvas
 /// pixels (top-left origin: divided by the page's pixel ratio it is where a finger touches it) and
-/// the stored progress, and the car's tilt (degrees, counter-clockwise) and whether it is on the ground. It
-/// only reads; the text lives until the next call.
+/// the stored progress, the player's nickname and best endless score, the car's tilt (degrees,
+/// counter-clockwise) and whether it is on the ground, the open world ranking (its kind, whether rows are
+/// still coming in, the rows on show and the player's own row, each as [rank, nickname, value]) and the game
+/// server in use ("in-page" or the link's address). It only reads; the text lives until the next call.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* halvex_page_state() {
     static std::string text;
     nlohmann::json state = {{"ready", false}};
@@ -83,7 +98,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* halvex_page_state() {
             state["car"] = {{"ground", body.IsTouchingLayers(1 << PlayerCtrl::kGroundLayer)},
                             {"angle", angle}};
         }
+        if (const UI_Rank* rank = g_app->scene().FindObjectOfType<UI_Rank>()) {
+            nlohmann::json rows = nlohmann::json::array();
+            for (const engine::Ref<ARank>& row : rank->ShownRows()) {
+                if (row) {
+                    rows.push_back(RowLabels(*row));
+                }
+            }
+            state["ranking"] = {{"type", static_cast<int>(rank->CurrType())},
+                                {"loading", rank->Loading()},
+                                {"rows", std::move(rows)},
+                                {"own", rank->MyRank ? RowLabels(*rank->MyRank) : nlohmann::json()}};
+        }
         state["maxLevelPass"] = SeveCtrl::PlayerInfoStr()[GameInfoStr::MaxLevelPass];
+        state["nickname"] = SeveCtrl::PlayerInfoStr()[GameInfoStr::MyNickName];
+        state["bestScore"] = SeveCtrl::PlayerInfo()[GameInfo::MaxGrade];
+        state["server"] = g_server;
     }
     text = state.dump();
     return text.c_str();
@@ -95,8 +125,9 @@ int main(int argc, char** argv) {
     if (!server.empty()) {
         std::string why;
         if (halvex::ServerLinkAllowed(server, Take(HalvexPageOrigin()), HALVEX_WEB_SERVER_ORIGINS, why)) {
+            g_server = server;
             args.push_back("--server");
-            args.push_back(server.c_str());
+            args.push_back(g_server.c_str());
         } else {
             engine::Log::Error("page: the link's game server \"" + server.substr(0, 200) + "\" is refused (" +
                                why + "); playing with the game server in the page");
