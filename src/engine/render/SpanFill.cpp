@@ -480,8 +480,6 @@ void AddStretchedLinear(const SpanTarget& t, const std::uint32_t* source, int so
     }
     // Per source column its row blend as four 16-bit channels (b, g, r, a), one more zero past the end.
     std::vector<std::uint64_t> blended(opaque ? static_cast<std::size_t>(sourceW) + 1 : 0, 0);
-#else
-    constexpr bool opaque = false;
 #endif
     std::int64_t sumY = ay.start;
     for (int i = 0; i < to.h; ++i, sumY += ay.step) {
