@@ -351,17 +351,21 @@ bool Graphics::BlitToWindowSurface() {
     return true;
 }
 
+void Graphics::CaptureAndPresent() {
+    if (!m_captureFile.empty()) {
+        std::string error;
+        std::filesystem::path file = std::move(m_captureFile);
+        m_captureFile.clear();
+        if (!SaveOutput(m_window, file, error)) {
+            Log::Error(error);
+        }
+    }
+    SDL_RenderPresent(m_window);
+}
+
 void Graphics::ShowOnWindow() {
     if (BlitToWindowSurface()) {
-        if (!m_captureFile.empty()) {
-            std::string error;
-            std::filesystem::path file = std::move(m_captureFile);
-            m_captureFile.clear();
-            if (!SaveOutput(m_window, file, error)) {
-                Log::Error(error);
-            }
-        }
-        SDL_RenderPresent(m_window);
+        CaptureAndPresent();
         return;
     }
     const int w = m_surface->w, h = m_surface->h;
@@ -420,15 +424,7 @@ void Graphics::ShowOnWindow() {
     }
     SDL_Rect dst{shown.x, shown.y, shown.w, shown.h};
     SDL_RenderCopy(m_window, m_windowFrame, nullptr, &dst);
-    if (!m_captureFile.empty()) {
-        std::string error;
-        std::filesystem::path file = std::move(m_captureFile);
-        m_captureFile.clear();
-        if (!SaveOutput(m_window, file, error)) {
-            Log::Error(error);
-        }
-    }
-    SDL_RenderPresent(m_window);
+    CaptureAndPresent();
 }
 
 void Graphics::SetRenderTarget(RenderTarget* target) {

@@ -223,6 +223,8 @@ private:
     /// (Re)makes the off-screen surface and its software renderer, dropping what the old one held.
     bool MakeSoftwareSurface(int width, int height, std::string& error);
     void ShowOnWindow();
+    /// Writes a pending windowed screenshot from what the window now holds, then presents it.
+    void CaptureAndPresent();
     /// Copies the frame straight into the window's surface when the window's renderer is SDL's
     /// software one and the frame is shown at its own size; false when it is not (nothing done).
     bool BlitToWindowSurface();
