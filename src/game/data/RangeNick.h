@@ -14,7 +14,8 @@ public:
 
     /// A nickname of RangeInt(mix, max) characters (so mix .. max - 1), each
     /// GetASCLL(RangeInt(0, 55)). Seeds: the length from the date-time ticks now modulo 10^8,
-    /// character i from i + the game time in milliseconds. Re-seeds the shared random generator.
+    /// character i from i + the game time in milliseconds + a number from the machine id, so
+    /// installs differ. Leaves the shared random generator as the length's draw left it.
     static std::string RangeANick(std::int32_t mix, std::int32_t max);
 
     /// The character of code `a`: 0 "*", 1 ".", 2..29 the code a + 61 ("?", "@", "A".."Z"),

@@ -5,6 +5,7 @@
 #include "game/base/EventKey.h"
 #include "game/base/EventManager.h"
 #include "game/data/CommonTool.h"
+#include "game/data/RangeNick.h"
 #include "game/data/SeveCtrl.h"
 #include "game/net/RankConnect.h"
 #include "game/ui/ScreenDriver.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace halvex_test {
 namespace {
@@ -111,11 +113,37 @@ TEST_F(SaveRestart, EveryStartOnOneDataDirectoryIsTheSamePlayer) {
     std::ifstream(DataDir() / "device-id") >> device;
     ASSERT_FALSE(device.empty()) << "the start wrote no device identifier";
     EXPECT_EQ(first, OrvelBasic::Common::CommonTool::GetMD5String(device));
+    const std::string nick = InfoStr(GameInfoStr::MyNickName);
     Stop();
 
     ASSERT_TRUE(Start());
     ASSERT_TRUE(Frames(1));
     EXPECT_EQ(OrvelBasic::Common::CommonTool::GetMachineID(), first);
+    EXPECT_EQ(InfoStr(GameInfoStr::MyNickName), nick);
+}
+
+TEST_F(SaveRestart, NewPlayersOnDifferentInstallsGetDifferentNicknames) {
+    std::string alphabet;
+    for (std::int32_t a = 0; a <= 55; ++a) {
+        alphabet += RangeNick::GetASCLL(a);
+    }
+    // Every first start reaches the nickname at the same game time; only the install differs.
+    std::set<std::string> openings;
+    for (const char* install : {"first", "second", "third"}) {
+        Launch launch;
+        launch.returningPlayer = false;
+        launch.dataSubdir = install;
+        ASSERT_TRUE(Start(launch));
+        ASSERT_TRUE(Frames(1));
+        const std::string nick = InfoStr(GameInfoStr::MyNickName);
+        EXPECT_GE(nick.size(), 2u) << install;
+        EXPECT_LE(nick.size(), 7u) << install;
+        EXPECT_EQ(nick.find_first_not_of(alphabet), std::string::npos) << install << ": " << nick;
+        openings.insert(nick.substr(0, 2));
+        Stop();
+    }
+    // Three random openings of two characters all alike would be a one in ten million chance.
+    EXPECT_GT(openings.size(), 1u);
 }
 
 TEST_F(SaveRestart, TheJournalIsCheckpointedAtTheQuietMoments) {

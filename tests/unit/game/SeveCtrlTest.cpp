@@ -2,10 +2,12 @@
 
 #include "LogCapture.h"
 #include "LoopbackHttp.h"
+#include "NetTestDir.h"
 #include "game/base/CarSetting.h"
 #include "game/base/GameSetting.h"
 #include "game/base/LevelSetting.h"
 #include "game/core/GameMain.h"
+#include "game/data/CommonTool.h"
 #include "game/data/RangeNick.h"
 #include "game/net/NetMgr.h"
 #include "game/net/RankConnect.h"
@@ -20,6 +22,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +52,8 @@ protected:
                                            info->test_suite_name() + "-" + info->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
+        // As at start-up: the first nickname draws on this install's id.
+        OrvelBasic::Common::CommonTool::InitMachineID(dir);
         OpenStore();
 
         cars.Players = {Car(ObtainType::Lottery), Car(ObtainType::Lottery), Car(ObtainType::Task),
@@ -343,17 +348,34 @@ TEST(RangeNick, GetASCLLMapsCodesToTheNicknameAlphabet) {
     }
 }
 
-TEST(RangeNick, RangeANickHasTwoToSevenCharactersSeededByPosition) {
-    // Outside a scene the game time is 0, so character i comes from the seed i.
-    for (int round = 0; round < 30; ++round) {
-        const std::string nick = RangeNick::RangeANick(2, 8);
-        ASSERT_GE(nick.size(), 2u);
-        ASSERT_LE(nick.size(), 7u);
-        for (std::size_t i = 0; i < nick.size(); ++i) {
-            EXPECT_EQ(std::string(1, nick[i]),
-                      RangeNick::GetASCLL(GameMain::RangeInt(0, 55, static_cast<int>(i))));
-        }
+TEST(RangeNick, RangeANickIsTwoToSevenCharactersOfTheAlphabetThatDifferBetweenInstalls) {
+    std::string alphabet;
+    for (std::int32_t a = 0; a <= 55; ++a) {
+        alphabet += RangeNick::GetASCLL(a);
     }
+    // Outside a scene the game time is 0, as at every first start: only the install tells
+    // players apart.
+    const auto nickOf = [&](const std::string& deviceId) {
+        const fs::path dir = halvex_test::FreshTempDir("rangenick_" + deviceId.substr(0, 4));
+        std::ofstream(dir / OrvelBasic::Common::CommonTool::kDeviceIdFile) << deviceId << '\n';
+        EXPECT_TRUE(OrvelBasic::Common::CommonTool::InitMachineID(dir));
+        std::string longest;
+        for (int round = 0; round < 30; ++round) {
+            const std::string nick = RangeNick::RangeANick(2, 8);
+            EXPECT_GE(nick.size(), 2u);
+            EXPECT_LE(nick.size(), 7u);
+            EXPECT_EQ(nick.find_first_not_of(alphabet), std::string::npos) << nick;
+            // The clock picks only the length; the characters stay the install's own.
+            const std::string& shorter = nick.size() < longest.size() ? nick : longest;
+            const std::string& longer = nick.size() < longest.size() ? longest : nick;
+            EXPECT_EQ(longer.substr(0, shorter.size()), shorter);
+            longest = longer;
+        }
+        return longest;
+    };
+    const std::string a = nickOf("0123456789abcdef0123456789abcdef");
+    const std::string b = nickOf("fedcba9876543210fedcba9876543210");
+    EXPECT_NE(a.substr(0, 2), b.substr(0, 2)) << a << " / " << b;
 }
 
 TEST_F(SaveWorld, DevelopmentResetLeavesFiveKeysForTheNextStart) {
