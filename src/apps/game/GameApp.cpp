@@ -272,13 +272,11 @@ bool SetupGame(engine::App& app, GameRun& run) {
         return false;
     }
     engine::SettingsStore::SetShared(run.store.get());
-    // Before anything can reach the server: the player is the same one on every start.
+    // Before anything can reach the server: the player's identity on the game server (rankings,
+    // racing runs) is this installation's device id, or every launch would be a new player. A
+    // folder that cannot keep it is logged and this launch plays under an id of its own.
     OrvelBasic::Common::CommonTool::InitMachineID(app.dataDir());
     RecordCtrl::SetDataDir(app.dataDir());
-    // The player's identity on the game server (rankings, racing runs) is this installation's
-    // device id: without it every launch would be a new player. A folder that cannot keep it is
-    // logged and this launch plays under an id of its own.
-    OrvelBasic::Common::CommonTool::InitMachineID(app.dataDir());
     OrvelBasic::AD::MintegralBridge::ApplySettings(settings);
     run.endpoints = OnlineEndpoints::Start(settings, app.dataDir());
     run.endpoints->Apply();
