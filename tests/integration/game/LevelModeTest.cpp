@@ -305,6 +305,8 @@ TEST_F(LevelMode, ANewBestCountsItsStarsOnceInTheTotalAndTheStarRankingAndARepla
     backAndOpenStars();
     EXPECT_TRUE(Find<GiftCtrl>()->Flying());
     EXPECT_EQ(TextOf(Find<UI_USS>()->AllStar), std::to_string(2 + won));
+    ASSERT_TRUE(Frames(12));
+    Shot("star-popup-new-stars");
     closeStars();
     ASSERT_TRUE(Screens().Press("btn_USS"));
     ASSERT_TRUE(RunUntil([&] { return Find<UI_USS>() && Find<UI_USS>()->Ready(); }, 200));
