@@ -126,7 +126,7 @@ public:
     static bool IsHaveAllTheme();
     /// Stars (0..3) per chapter and level of LevelSetting.
     static std::vector<std::vector<std::int32_t>>& LevelStarInfo();
-    /// The sum of the stars at load; the chapter star pop-up adds new stars to it.
+    /// The sum of the stars at load; each booking of new level stars adds them (LevelStars::Book).
     static std::int32_t& AllStar();
     /// Teaching video watched, per chapter and level.
     static std::vector<std::vector<bool>>& LookVideos();

@@ -5,6 +5,7 @@
 #include "game/data/Reward.h"
 #include "game/data/SeveCtrl.h"
 #include "game/screens/FlyIcon.h"
+#include "game/screens/LevelStars.h"
 #include "game/screens/UIBurst.h"
 #include "game/screens/UI_Award.h"
 #include "game/world/StarCtrl.h"
@@ -97,7 +98,8 @@ void GiftCtrl::Awake() {
     auto& starInfo = SeveCtrl::LevelStarInfo();
     if (chapter && static_cast<std::size_t>(Units) < starInfo.size()) {
         const auto& row = starInfo[static_cast<std::size_t>(Units)];
-        allStarNum = std::accumulate(row.begin(), row.end(), 0);
+        // Stars booked but not shown yet are left out: the pop-up flies them in.
+        allStarNum = std::max(0, std::accumulate(row.begin(), row.end(), 0) - LevelStars::Unshown(Units));
     }
     currStarNum = allStarNum / 3;
     if (currStarNum >= BigStarCount()) {

@@ -23,8 +23,9 @@ class Text;
 /// "USS/USS_{chapter}" that the chapter star pop-up shows: a row of big stars (one per three
 /// level stars, each a filled picture whose fill shows its progress), bars between them, the
 /// chapter's overall bar and counter, and one gift button per gift of the chapter, openable
-/// once its big stars are complete. Newly won stars fly in with CreateGift; the stars themselves
-/// are saved by the pop-up before. The gift buttons are bound to OpenGift here.
+/// once its big stars are complete. Newly won stars fly in with CreateGift; they are booked
+/// before (LevelStars), and those not shown yet are left out of the start. The gift buttons are
+/// bound to OpenGift here.
 class GiftCtrl : public engine::Component {
     ENGINE_COMPONENT(GiftCtrl)
 

@@ -11,6 +11,7 @@
 #include "game/net/ICMgr.h"
 #include "game/screens/FlyIcon.h"
 #include "game/screens/LevelPlayRules.h"
+#include "game/screens/LevelStars.h"
 #include "game/screens/RunEvents.h"
 #include "game/screens/TipText.h"
 #include "game/screens/UIBurst.h"
@@ -57,15 +58,6 @@ bool VideoUnlocked(std::int32_t units, std::int32_t level) {
         return false;
     }
     return videos[static_cast<std::size_t>(units)][static_cast<std::size_t>(level)];
-}
-
-std::int32_t BestStars(std::int32_t units, std::int32_t level) {
-    const auto& stars = SeveCtrl::LevelStarInfo();
-    if (units < 0 || static_cast<std::size_t>(units) >= stars.size() || level < 0 ||
-        static_cast<std::size_t>(level) >= stars[static_cast<std::size_t>(units)].size()) {
-        return 0;
-    }
-    return stars[static_cast<std::size_t>(units)][static_cast<std::size_t>(level)];
 }
 
 /// Whole seconds of a try, as the analytics text.
@@ -297,9 +289,7 @@ void UI_LevelPlay::Pass(EventMessageArgs*) {
 void UI_LevelPlay::RecordLevel() {
     const auto [units, level] = CurrentLevel();
     const std::int32_t stars = Main() ? Main()->GetStarNum : 0;
-    if (stars > BestStars(units, level)) {
-        SeveCtrl::SeveLevel(units, level, stars, false);
-    }
+    LevelStars::Book(Main() ? Main()->RankConnect : nullptr, units, level, stars);
     const LevelId played{units, level};
     const auto outcome = LevelPlayRules::RecordOutcome(Chapters(Main()), played,
                                                        SeveCtrl::PlayerInfoStr()[GameInfoStr::MaxLevelPass]);

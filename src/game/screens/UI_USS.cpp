@@ -2,8 +2,8 @@
 
 #include "game/core/GameMain.h"
 #include "game/data/SeveCtrl.h"
-#include "game/net/RankConnect.h"
 #include "game/screens/GiftCtrl.h"
+#include "game/screens/LevelStars.h"
 #include "game/world/StarCtrl.h"
 
 #include "engine/assets/Assets.h"
@@ -12,7 +12,6 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
-#include "engine/core/StringFormat.h"
 #include "engine/tween/Tweens.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
@@ -97,6 +96,10 @@ void UI_USS::SendStar() {
         return;
     }
     const std::int32_t units = main->CurrUnits;
+    // A lost try's stars are booked here; a pass booked its own when it ended. Either way the
+    // chapter's star object below starts without them, so they fly in.
+    LevelStars::Book(main->RankConnect, units, main->CurrLevel, main->GetStarNum);
+    SetAllStar();
     const std::string path = std::string(ChapterPath) + std::to_string(units);
     std::string error;
     auto tpl = engine::Assets::TryLoad<engine::Template>(path, error);
@@ -111,21 +114,10 @@ void UI_USS::SendStar() {
         engine::Log::Error("UI_USS: " + path + " has no GiftCtrl");
         return;
     }
-
-    auto& stars = SeveCtrl::LevelStarInfo();
-    const std::size_t level = main->CurrLevel;
-    if (units < 0 || static_cast<std::size_t>(units) >= stars.size() ||
-        level >= stars[static_cast<std::size_t>(units)].size()) {
-        engine::Log::Error(engine::Format("UI_USS: there is no level {0}_{1} to book stars for", units,
-                                          static_cast<int>(level)));
-        return;
-    }
-    const std::int32_t best = stars[static_cast<std::size_t>(units)][level];
-    const std::int32_t d = main->GetStarNum - best;
+    const std::int32_t d = LevelStars::TakeUnshown(units);
     if (d <= 0) {
         return;
     }
-    SeveCtrl::SeveLevel(units, static_cast<std::int32_t>(level), main->GetStarNum, false);
     if (Mask) {
         Mask->SetInteractable(true);
         if (auto* graphic = Mask->gameObject().GetComponent<engine::Graphic>()) {
@@ -133,11 +125,6 @@ void UI_USS::SendStar() {
         }
     }
     gc->CreateGift(d);
-    SeveCtrl::AllStar() += d;
-    SetAllStar();
-    if (main->RankConnect) {
-        main->RankConnect->SendRequest(static_cast<float>(SeveCtrl::AllStar()), RankType::Star);
-    }
 }
 
 void UI_USS::OnButtonClick(engine::Button& btn) {

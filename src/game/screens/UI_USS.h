@@ -18,8 +18,9 @@ class Text;
 
 /// The chapter star pop-up "UI/UI_USS", opened from the level selection: its panel parts fly in,
 /// then the star object "USS/USS_{chapter}" of the selected chapter (a GiftCtrl) is created
-/// inside it, and the stars the last level try won beyond the stored best are booked (saved,
-/// added to the total, sent to the star ranking) and fly into the chapter's big stars.
+/// inside it; the stars the last level try won beyond the stored best are booked (LevelStars:
+/// saved, added to the total, sent to the star ranking) unless its pass booked them already, and
+/// the chapter's stars not shown yet fly into its big stars.
 /// "btn_Return" and "Bg" close it.
 class UI_USS : public OrvelBasic::UI::UIMain {
     ENGINE_COMPONENT(UI_USS)
@@ -47,7 +48,7 @@ public:
 
     /// Shows the player's total of level stars.
     void SetAllStar();
-    /// Creates the selected chapter's star object and books the new stars of the last try.
+    /// Books the last try's new stars, creates the chapter's star object and flies in its unshown stars.
     void SendStar();
     /// True once the opening animation has ended and SendStar ran.
     bool Ready() const { return m_ready; }

@@ -8,6 +8,8 @@
 #include "game/base/GameSetting.h"
 #include "game/core/GameMain.h"
 #include "game/data/SeveCtrl.h"
+#include "game/net/RankConnect.h"
+#include "game/net/WebChannel.h"
 #include "game/screens/GiftCtrl.h"
 #include "game/screens/SelectLevel.h"
 #include "game/screens/UI_ADSTip.h"
@@ -20,6 +22,7 @@
 #include "game/ui/ScreenDriver.h"
 #include "game/world/AutoDriver.h"
 #include "game/world/StarCtrl.h"
+#include "server/LocalServer.h"
 
 #include "engine/core/Clock.h"
 #include "engine/core/DateTime.h"
@@ -31,7 +34,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace halvex_test {
 namespace {
@@ -187,8 +192,10 @@ TEST_F(LevelMode, TheSelectionLocksLevelsChargesAKeyAndPassingAnOldLevelLeadsBac
     // The chapter's stars now reach its first gift, which opens and pays.
     ASSERT_TRUE(Screens().Press("btn_USS"));
     ASSERT_TRUE(RunUntil([&] { return Find<GiftCtrl>() != nullptr; }, 200)) << "the chapter's stars";
-    ASSERT_TRUE(Frames(60));
     GiftCtrl* gifts = Find<GiftCtrl>();
+    EXPECT_TRUE(gifts->Flying()) << "the pass's new stars fly in";
+    ASSERT_TRUE(RunUntil([&] { return !gifts->Flying(); }, 600));
+    ASSERT_TRUE(Frames(10));
     ASSERT_FALSE(gifts->GiftBtns.empty());
     ASSERT_TRUE(gifts->GiftBtns[0] && gifts->GiftBtns[0]->gameObject().activeInHierarchy());
     Shot("star-popup");
@@ -224,6 +231,106 @@ TEST_F(LevelMode, TheStarPopUpBooksTheStarsOfALostTry) {
     EXPECT_GE(Main().GetStarNum, taken);
     EXPECT_EQ(SeveCtrl::AllStar(), allStars + Main().GetStarNum);
     EXPECT_EQ(TextOf(Find<UI_USS>()->AllStar), std::to_string(SeveCtrl::AllStar()));
+}
+
+/// The game server's logic in this process at an address of its own, counting the star uploads
+/// it receives.
+class StarCountingServer final : public OrvelBasic::Common::LocalEndpoint {
+public:
+    static constexpr const char* kOrigin = "http://star-count.invalid";
+
+    StarCountingServer() {
+        std::string error;
+        m_server = halvex::server::LocalServer::Open({}, error);
+        EXPECT_NE(m_server, nullptr) << error;
+        OrvelBasic::Common::WebChannel::MountLocal(kOrigin, this);
+    }
+    ~StarCountingServer() override { OrvelBasic::Common::WebChannel::MountLocal(kOrigin, nullptr); }
+    StarCountingServer(const StarCountingServer&) = delete;
+    StarCountingServer& operator=(const StarCountingServer&) = delete;
+
+    Answer Serve(bool post, const std::string& target, const OrvelBasic::Common::Bytes& body) override {
+        // A level mode run uploads no score: every ranking upload here is a star total.
+        if (target.ends_with("GameStaticData20005")) {
+            ++uploads;
+        }
+        const halvex::server::Reply reply = m_server->Handle(
+            post, target, std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
+        return {reply.status, OrvelBasic::Common::Bytes(reply.body.begin(), reply.body.end())};
+    }
+
+    int uploads = 0;
+
+private:
+    std::unique_ptr<halvex::server::LocalServer> m_server;
+};
+
+TEST_F(LevelMode, ANewBestCountsItsStarsOnceInTheTotalAndTheStarRankingAndAReplayBooksNothing) {
+    StarCountingServer server;
+    Launch launch = Player(3, "1_4", "1_1");
+    launch.server = StarCountingServer::kOrigin;
+    ASSERT_TRUE(Start(launch));
+    SeveCtrl::SeveLevel(1, 0, 2);
+    SeveCtrl::AllStar() = 2;
+    OpenSelection();
+    const auto passLevel11 = [&] {
+        SelectLevel* level = Button(1, 1);
+        ASSERT_NE(level, nullptr);
+        ASSERT_TRUE(Tap(*level));
+        ASSERT_TRUE(RunUntil([&] { return LevelPlay() != nullptr && Selection() == nullptr; }, 30));
+        DriveToTheFinish();
+        ASSERT_TRUE(Shown(LevelPlay()->Win));
+    };
+    const auto backAndOpenStars = [&] {
+        ASSERT_TRUE(Screens().Press("btn_Back"));
+        ASSERT_TRUE(RunUntil([&] { return Selection() != nullptr && LevelPlay() == nullptr; }, 30));
+        ASSERT_TRUE(Frames(40));
+        ASSERT_TRUE(Screens().Press("btn_USS"));
+        ASSERT_TRUE(RunUntil([&] { return Find<UI_USS>() && Find<UI_USS>()->Ready(); }, 200));
+    };
+    const auto closeStars = [&] {
+        ASSERT_TRUE(RunUntil([&] { return Find<GiftCtrl>() && !Find<GiftCtrl>()->Flying(); }, 600));
+        ASSERT_TRUE(Screens().Press("btn_Return"));
+        ASSERT_TRUE(RunUntil([&] { return !Screens().IsOpen("UI/UI_USS"); }, 30));
+        ASSERT_TRUE(Frames(10));
+    };
+
+    passLevel11();
+    const std::int32_t won = Main().GetStarNum;
+    ASSERT_GE(won, 1) << "the driver picks up the level's stars";
+    EXPECT_EQ(SeveCtrl::AllStar(), 2 + won) << "counted when the pass ends";
+    ASSERT_TRUE(WaitFor([&] { return server.uploads >= 1; }, 10.0)) << "the new total was never sent";
+
+    // The pop-up flies the pass's stars in without counting them again, once.
+    backAndOpenStars();
+    EXPECT_TRUE(Find<GiftCtrl>()->Flying());
+    EXPECT_EQ(TextOf(Find<UI_USS>()->AllStar), std::to_string(2 + won));
+    ASSERT_TRUE(Frames(12));
+    Shot("star-popup-new-stars");
+    closeStars();
+    ASSERT_TRUE(Screens().Press("btn_USS"));
+    ASSERT_TRUE(RunUntil([&] { return Find<UI_USS>() && Find<UI_USS>()->Ready(); }, 200));
+    EXPECT_FALSE(Find<GiftCtrl>()->Flying()) << "shown once";
+    closeStars();
+    EXPECT_EQ(SeveCtrl::AllStar(), 2 + won);
+
+    // The server's star ranking holds the new total.
+    Main().StarList.reset();
+    Main().RankConnect->SendQuest(RankType::Star);
+    ASSERT_TRUE(WaitFor([&] { return Main().StarList.has_value(); }, 10.0));
+    ASSERT_EQ(Main().StarList->list.size(), 1u);
+    EXPECT_EQ(Main().StarList->list[0].Num, static_cast<float>(2 + won));
+
+    // A replay winning no more stars books and sends nothing, at its end or in the pop-up.
+    passLevel11();
+    ASSERT_LE(Main().GetStarNum, won);
+    backAndOpenStars();
+    EXPECT_FALSE(Find<GiftCtrl>()->Flying());
+    closeStars();
+    ASSERT_TRUE(Frames(30));
+    EXPECT_EQ(SeveCtrl::AllStar(), 2 + won);
+    EXPECT_EQ(SeveCtrl::LevelStarInfo()[1][1], won);
+    EXPECT_EQ(server.uploads, 1) << "one upload, with the first pass's total";
 }
 
 TEST_F(LevelMode, WithoutKeysTheKeyPromptOpensAndAWatchedVideoPaysItsKeys) {
