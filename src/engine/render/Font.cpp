@@ -373,16 +373,7 @@ const Font::Glyph& Font::GetGlyph(char32_t c, int pixelSize) {
         done = Rasterise(sized, *this, c, pixelSize, glyph);
     }
     if (!done) {
-        std::vector<Font*> chain;
-        for (auto& f : m_fallbacks) {
-            chain.push_back(f.get());
-        }
-        if (m_useSystemFallbacks) {
-            for (auto& f : SystemFallbacks()) {
-                chain.push_back(f.get());
-            }
-        }
-        for (Font* f : chain) {
+        for (Font* f : FallbackChain()) {
             if (f && f != this && f->HasGlyph(c)) {
                 done = Rasterise(sized, *f, c, pixelSize, glyph);
                 if (done) {
@@ -396,6 +387,19 @@ const Font::Glyph& Font::GetGlyph(char32_t c, int pixelSize) {
         Rasterise(sized, *this, c, pixelSize, glyph);
     }
     return sized.glyphs.emplace(c, glyph).first->second;
+}
+
+std::vector<Font*> Font::FallbackChain() const {
+    std::vector<Font*> chain;
+    for (const auto& f : m_fallbacks) {
+        chain.push_back(f.get());
+    }
+    if (m_useSystemFallbacks) {
+        for (const auto& f : SystemFallbacks()) {
+            chain.push_back(f.get());
+        }
+    }
+    return chain;
 }
 
 float Font::Advance(char32_t c, int pixelSize) {
@@ -420,16 +424,7 @@ float Font::Advance(char32_t c, int pixelSize) {
     float advance = 0;
     bool done = sized.ok && HasGlyph(c) && metrics(*this, advance);
     if (!done) {
-        std::vector<Font*> chain;
-        for (auto& f : m_fallbacks) {
-            chain.push_back(f.get());
-        }
-        if (m_useSystemFallbacks) {
-            for (auto& f : SystemFallbacks()) {
-                chain.push_back(f.get());
-            }
-        }
-        for (Font* f : chain) {
+        for (Font* f : FallbackChain()) {
             if (f && f != this && f->HasGlyph(c) && metrics(*f, advance)) {
                 done = true;
                 break;

@@ -78,6 +78,8 @@ public:
     static int ClampSize(int pixelSize) { return pixelSize < 1 ? 1 : (pixelSize > 256 ? 256 : pixelSize); }
 
 private:
+    /// The fonts asked, in order, for a glyph this one lacks: its own fallbacks, then the system's.
+    std::vector<Font*> FallbackChain() const;
     struct Sized;
     Font() = default;
     Sized& At(int pixelSize);
